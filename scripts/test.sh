@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The whole test suite: the release build and its tests, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit layout check of
+# the library, and a reproducible fuzzing run over the committed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+
+echo "== release build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build -j "$jobs"
+ctest --test-dir build -j "$jobs" --output-on-failure
+
+echo "== sanitizer build and tests (ASan + UBSan)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHF_SANITIZE=ON -DHF_BENCH=OFF >/dev/null
+ninja -C build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+echo "== 32-bit layout check (library only, -m32)"
+cmake -S . -B build-m32 -G Ninja -DHF_LIB_ONLY=ON -DHF_TESTS=OFF -DHF_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32 >/dev/null
+ninja -C build-m32 -j "$jobs" htmlfilter
+
+if [ -x fuzz/run-ci.sh ]; then
+  echo "== fuzzing (fixed seed, fixed runs, committed corpus)"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHF_FUZZ=ON -DHF_TESTS=OFF \
+    -DHF_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
+  ninja -C build-fuzz -j "$jobs"
+  fuzz/run-ci.sh build-fuzz
+fi
+echo "== all passed"

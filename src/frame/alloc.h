@@ -1,0 +1,25 @@
+// The allocation layer: every block the filter allocates (instances, stream
+// records, scratch blocks, record arrays) comes from here, in place of the
+// process heap. Tests can make the n-th allocation fail and count blocks.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace hf {
+
+// A zero-filled block, or null when memory is short.
+void *MemAlloc(size_t size);
+// Grows or shrinks a block; the added part is not cleared. Null on failure,
+// in which case the old block is untouched.
+void *MemRealloc(void *block, size_t size);
+void MemFree(void *block);
+
+// Test hooks. FailAllocationAt(n) makes the n-th allocation or reallocation
+// from now on fail (n = 1 is the next one); 0 turns failures off.
+void FailAllocationAt(uint64_t n);
+// Allocations and reallocations requested so far (failed ones included).
+uint64_t AllocationCount();
+// Blocks currently allocated and not freed.
+int64_t LiveBlocks();
+
+}  // namespace hf

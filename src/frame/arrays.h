@@ -1,0 +1,29 @@
+// Record arrays (fixed-size records addressed by position, growing in steps)
+// and zeroed scratch blocks. A failure sets the out-of-memory mark of the
+// instance, which the read call reports when it ends.
+#pragma once
+#include "frame/proc.h"
+
+namespace hf {
+
+void InitArray(RecordArray *array, uint32_t elementSize, uint16_t step);
+// Appends a record (contents undefined) and returns it with its position;
+// null and the out-of-memory mark when the array cannot grow.
+void *ArrayAppend(Proc *proc, RecordArray *array, uint16_t *position);
+// The record at position, or null at or beyond the count. The address is
+// valid until the array next grows.
+void *ArrayGet(RecordArray *array, uint32_t position);
+// Drops the cached base pointers of the three arrays.
+void ReleaseArrays(Proc *proc);
+// Frees the storage and zeroes capacity, count and pointers.
+void FreeArray(RecordArray *array);
+
+// A zero-filled scratch block of size bytes; null and the out-of-memory mark
+// on failure.
+uint8_t *ScratchAlloc(Proc *proc, size_t size);
+void ScratchFree(void *block);
+
+constexpr size_t kScratchSize = 2102;  // tag text and attribute value buffers
+constexpr uint16_t kBufferLimit = 2100;
+
+}  // namespace hf

@@ -1,0 +1,39 @@
+// Formatting levels: complete records of the character and paragraph
+// formatting in force inside an element, interned in a pool so that a stack
+// entry needs only a 16-bit number. Transitions between two levels send the
+// host exactly the differences. Also the paragraph indents, the alignment
+// calls and the font-name table.
+#pragma once
+#include <stdint.h>
+
+#include "frame/proc.h"
+
+namespace hf {
+
+// Options of TransitionFormatting.
+constexpr uint32_t kTransitionFromNone = 0x02;
+
+FormatLevel *LevelRecord(int16_t level, Proc *proc);
+// Finds an equal level (all fields but the style number and spares) or adds
+// one; -1 (and the out-of-memory mark) when the pool cannot grow.
+int16_t InternLevel(const FormatLevel *record, Proc *proc);
+// Merges a style record into a working copy of a level.
+void ApplyStyle(const FormatLevel *style, FormatLevel *level, Proc *proc);
+// The token's level from its style number (live style table row).
+void MakeTagLevel(TokenRecord *token, Proc *proc);
+// The token's level from an explicit style record; style number becomes 0xFF.
+void MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc);
+// Sends the differences between two levels.
+void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc);
+// The top element's formatting in full.
+void ReassertFormatting(Proc *proc);
+// So slot 99 (0x0C, code) and (0x14, 0, 0, 2) for alignments 2, 8, 4, 0x10.
+void EmitAlignment(uint8_t alignment, Proc *proc);
+// Sends the paragraph indents when they differ from the remembered ones.
+void UpdateIndents(Proc *proc);
+// Font number (position + 1) of a name, adding it when new; 0xFF on failure.
+uint8_t InternFontName(const char *name, Proc *proc);
+// So slot 31 for the built-in fonts, So slot 32 for named ones.
+void EmitFont(uint8_t font, Proc *proc);
+
+}  // namespace hf

@@ -1,0 +1,16 @@
+// Tag semantics: the start-tag dispatcher and the end-tag handler, through
+// which every tag token reaches its handler.
+#pragma once
+#include <stdint.h>
+
+#include "frame/proc.h"
+
+namespace hf {
+
+// Turns one start tag into output calls and state changes; may set the
+// token's style number and formatting level. Returns 0.
+uint16_t DispatchStartTag(TokenRecord *token, Proc *proc);
+// Undoes what a start tag began (only the tag id matters). Returns 0.
+uint16_t HandleEndTag(TokenRecord *token, Proc *proc);
+
+}  // namespace hf
