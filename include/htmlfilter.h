@@ -396,7 +396,7 @@ typedef VwRoutine *(VW_CALL *VwGetRtnsFn)(VwRoutine *, uint16_t);
 /* Given the block at byte 552 of a direct-parse record and the 121-slot
  * routine table at byte 1060 of it, returns the instance that belongs to that
  * caller. */
-Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines);
+VW_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines);
 
 #ifdef __cplusplus
 }
