@@ -258,6 +258,44 @@ enum ParaFlagBits : uint16_t {
 };
 
 // ---------------------------------------------------------------------------
+// What the token reader knows about unterminated markup
+// ---------------------------------------------------------------------------
+
+// A configuration of the markup scanner at a stream position from which the
+// scan is known to reach the end of the input without closing its construct.
+struct ScanShadow {
+  uint32_t pos;         // stream position of the next character
+  uint16_t charset;     // the decoding the fact holds under
+  uint16_t utf16Order;
+  uint16_t nameLen;     // tag-name state: tag text length so far
+  uint16_t limit;       // tag-name state: tag text limit
+  uint8_t sub;          // scanner state
+  uint8_t quote;        // quote character of a quoted value
+  uint8_t depth;        // bracket depth of a declaration
+  uint8_t flag;         // declaration: the last character was a blank or "="
+};
+
+constexpr int kScanShadowCount = 8;
+
+// Facts about the document's bytes that keep the re-reading of unterminated
+// markup linear. Outside SaveData: they hold at any reading position, are
+// dropped at section start, and are simply found again when lost.
+struct ScanMemo {
+  const StreamRecord *stream;  // the stream they were found on
+  uint32_t regionStart;        // earliest start of a scan that failed
+  uint8_t count;
+  uint8_t next;                // replacement cursor once the pool is full
+  ScanShadow shadows[kScanShadowCount];
+  // The last answer of the look-ahead for text before a table tag.
+  uint32_t lookFrom;           // position the look-ahead started at
+  uint32_t lookTo;             // start of the token that decided it
+  uint32_t lookModes;          // literal-mode bits it ran under
+  uint16_t lookCharset;
+  uint16_t lookAnswer;
+  uint8_t lookValid;
+};
+
+// ---------------------------------------------------------------------------
 // The instance
 // ---------------------------------------------------------------------------
 
@@ -287,6 +325,9 @@ struct Proc {
   uint32_t user1;
   uint32_t user2;
   Proc *self;
+  // The token reader's facts about unterminated markup (after the routine
+  // table, so the instance head keeps its layout).
+  hf::ScanMemo scanMemo;
 };
 
 static_assert(offsetof(Proc, save) == 0);

@@ -1,0 +1,250 @@
+// The read loop behind VwStreamRead: re-sends the formatting in force, then
+// turns tokens into output calls (whitespace, literal and hidden modes,
+// references, markup shown as text, id bookmarks, the element stack and the
+// dispatcher) until the host asks for a stop, a top-level table begins or the
+// input ends; at the end of the input it closes every element.
+#include "frame/arrays.h"
+#include "frame/so.h"
+#include "input/decode.h"
+#include "lexer/token.h"
+#include "lexer/values.h"
+#include "lexer/vocab.h"
+#include "reader/reader.h"
+#include "state/levels.h"
+#include "state/stack.h"
+#include "tags/tags.h"
+
+namespace hf {
+namespace {
+
+constexpr uint16_t kEsc = 0x1B;
+constexpr uint16_t kShiftOut = 0x0E;
+constexpr uint16_t kShiftIn = 0x0F;
+
+// Modes in which tags (but the one ending the mode) are shown as text.
+constexpr uint32_t kMarkupAsText = kModeListing | kModeXmp | kModePlaintext | kModeTitle;
+constexpr uint32_t kBookmarkRange = SO_RANGE_BOOKMARK;
+constexpr uint32_t kNamedTarget = 0x200;
+
+bool IsBlank(uint16_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
+
+bool DropsText(const Proc *proc) { return (proc->save.modeFlags & kModeDropText) != 0; }
+
+// After a character token produced output: a pending single shift ends.
+void AfterEmitted(Proc *proc) {
+  if (proc->save.paraFlags & kParaSingleShift) ReturnAfterCharacter(proc);
+}
+
+void HandleCharacter(uint16_t c, Proc *proc) {
+  if (c == kEsc || c == kShiftOut || c == kShiftIn) {
+    SwitchCodeSet(c, proc);
+    return;
+  }
+  if (DropsText(proc)) return;
+  SaveData &s = proc->save;
+  if (!(s.modeFlags & kModeLiteralMask)) {
+    if (IsBlank(c)) {
+      // Runs of blanks, and blanks at the start of a paragraph, collapse.
+      if (s.lastChar == 0x20 || s.lastChar == 0) return;
+      SoEmitChar(proc, 0x20);
+      s.lastChar = 0x20;
+      AfterEmitted(proc);
+      return;
+    }
+    if (c < 0x20) return;
+    EmitChar(c, proc);
+    s.paraFlags |= kParaText;
+    s.lastChar = c;
+    AfterEmitted(proc);
+    return;
+  }
+  if (c == '\t') {
+    SoEmitControl(proc, SO_CONTROL_TAB);
+    s.paraFlags |= kParaText;
+    s.lastChar = 0x20;
+    AfterEmitted(proc);
+    return;
+  }
+  if (c == '\n') {
+    ParagraphBreak(proc);
+    return;
+  }
+  if (c < 0x20) return;
+  EmitChar(c, proc);
+  if (c != ' ') s.paraFlags |= kParaText;
+  s.lastChar = c;
+  AfterEmitted(proc);
+}
+
+void HandleReference(uint16_t c, const char *tagText, Proc *proc) {
+  if (DropsText(proc)) return;
+  SaveData &s = proc->save;
+  if (c != ' ') s.paraFlags |= kParaText;
+  if (s.modeFlags & (kModeXmp | kModePlaintext)) {
+    EmitString(tagText, proc);  // the reference as it was written
+    return;
+  }
+  EmitUnicodeChar(c, proc);
+  s.lastChar = c;
+}
+
+// In the modes that show markup as text, only the tag that ends the mode
+// (and, in a title, body) is handled.
+bool HandledInMarkupMode(const TokenRecord &token, uint32_t modes) {
+  if (modes & kModePlaintext) return false;
+  const bool end = (token.flags & kTokEnd) != 0;
+  if ((modes & kModeXmp) && end && token.tag == kTagXmp) return true;
+  if ((modes & kModeListing) && end && token.tag == kTagListing) return true;
+  if (modes & kModeTitle) {
+    if (end && token.tag == kTagTitle) return true;
+    if (!end && token.tag == kTagBody) return true;
+  }
+  return false;
+}
+
+// While a caption is pending, only tr (which ends the wait) and the caption
+// end tag get through; everything else is skipped.
+bool PassesPendingCaption(const TokenRecord &token, Proc *proc) {
+  if (!(proc->save.modeFlags & kModeCaption)) return true;
+  if (token.tag == kTagTr) {
+    proc->save.modeFlags &= ~kModeCaption;
+    return true;
+  }
+  return token.tag == kTagCaption && (token.flags & kTokEnd);
+}
+
+// A tag with an id value marks its place with an empty bookmark range.
+void MakeIdBookmark(Proc *proc) {
+  char *value = reinterpret_cast<char *>(proc->attrBuffer);
+  if (!GetAttribute(kAttrId, value, kBufferLimit, proc)) return;
+  const uint16_t number = ++proc->save.bookmarkId;
+  const uint32_t nameId = uint32_t(RegisterString(value, proc));
+  DescribeTarget(kNamedTarget, nameId, proc);
+  const VwLinkRecord record = {0, nameId, 0};
+  SoRangeBegin(proc, kBookmarkRange, number, &record);
+  SoRangeEnd(proc, kBookmarkRange, number);
+}
+
+void HandleTag(TokenRecord *token, const char *tagText, Proc *proc) {
+  const uint32_t modes = proc->save.modeFlags;
+  if ((modes & kMarkupAsText) && !HandledInMarkupMode(*token, modes)) {
+    EmitString(tagText, proc);
+    return;
+  }
+  if (!PassesPendingCaption(*token, proc)) return;
+  MakeIdBookmark(proc);
+  if (token->tag == kTagNone) return;
+
+  uint32_t closed = 0;
+  ApplyImpliedCloses(token, proc, &closed);
+  if (token->tag == kTagNone) return;
+  if (token->flags & kTokStart) {
+    DispatchStartTag(token, proc);
+    PushElement(token, proc);
+  } else if (!closed) {
+    HandleEndTag(token, proc);
+    PopElement(token, proc);
+  }
+  UpdateIndents(proc);
+  // A dt end tag that popped no dt element (a successful pop replaces the
+  // token with the popped start entry).
+  if (token->tag == kTagDt && (token->flags & kTokEnd)) {
+    if (proc->save.dtAtTopLevel)
+      proc->save.dtAtTopLevel = 0;
+    else
+      proc->save.paraFlags &= ~kParaHanging;
+  }
+}
+
+void HandleToken(TokenRecord *token, uint16_t c, const char *tagText, Proc *proc) {
+  if (token->flags & kTokChar) {
+    HandleCharacter(c, proc);
+  } else if (token->flags == kTokRef) {
+    HandleReference(c, tagText, proc);
+  } else if (token->flags & (kTokStart | kTokEnd)) {
+    HandleTag(token, tagText, proc);
+  } else if (token->tag == kTagBang && (proc->save.modeFlags & kMarkupAsText)) {
+    // The comment opener of the literal modes: shown as text, and the
+    // comment's body follows as ordinary text.
+    EmitString(tagText, proc);
+  }
+}
+
+// Sends the whole formatting state in force, so that a host resuming at a
+// saved point starts from the right output state.
+void ResendState(Proc *proc) {
+  const SaveData &s = proc->save;
+  ReassertFormatting(proc);
+  AnnounceCharset(proc);
+  if (s.modeFlags & kModeLink)
+    SoTextColor(proc, 0, s.linkColor & 0x00FFFFFF);
+  else
+    SoTextColor(proc, s.textColorKind, s.textColor & 0x00FFFFFF);
+  if (s.backColor != 0xFFFFFFFF) SoValue(proc, SO_VALUE_BACKGROUND, s.backColor, 0, 0);
+  UpdateIndents(proc);
+  if (s.rightToLeft) SoValue(proc, SO_VALUE_RTL, 1, 0, 0);
+}
+
+// TABLES: a read call that begins inside a table first continues the
+// table's description (true: the call ends there). The table subsystem
+// provides this with the table tags; until then no table is ever described,
+// so there is nothing to resume.
+bool ResumeTable(Proc *proc) { return false; }
+
+void FreeBuffers(char *tagText, Proc *proc) {
+  ReleaseArrays(proc);
+  ScratchFree(tagText);
+  ScratchFree(proc->attrBuffer);
+  proc->attrBuffer = nullptr;
+}
+
+}  // namespace
+
+}  // namespace hf
+
+using namespace hf;
+
+extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *proc) {
+  if (!proc || !stream) return 0;
+  proc->stream = stream;
+  proc->inputFlags = 0;
+  for (int32_t &indent : proc->indents) indent = -1;
+
+  char *tagText = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
+  proc->attrBuffer = tagText ? ScratchAlloc(proc, kScratchSize) : nullptr;
+  if (!tagText || !proc->attrBuffer) {
+    // Nothing can be read without the buffers; say why nothing came.
+    proc->inputFlags |= kInputNoMemory;
+    SoFail(proc, 0);
+    FreeBuffers(tagText, proc);
+    return 0;
+  }
+
+  ResendState(proc);
+  if ((proc->save.modeFlags & kModeTable) && ResumeTable(proc)) {
+    FreeBuffers(tagText, proc);
+    return 0;
+  }
+
+  TokenRecord token;
+  while (proc->inputFlags == 0) {
+    // A token the reader leaves untouched (end of input) must not replay the
+    // previous one.
+    token = {0, 0, -1, 0, 0};
+    const uint16_t c = NextToken(&token, tagText, kBufferLimit, proc);
+    if (proc->inputFlags != 0) break;
+    HandleToken(&token, c, tagText, proc);
+  }
+
+  int16_t result = 0;
+  if (proc->inputFlags & kInputNoMemory) SoFail(proc, 0);
+  if (!(proc->inputFlags & kInputStop)) {
+    CloseAllElements(proc);
+    if (proc->directParse)
+      result = -1;
+    else
+      SoEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
+  }
+  FreeBuffers(tagText, proc);
+  return result;
+}

@@ -1,0 +1,253 @@
+// Formatting levels: the interned pool, the merge of a style record into a
+// level, and the transition between two levels that sends the host exactly
+// their differences (attributes, size, alignment, layout, font, colour, modes,
+// indents). Also the alignment calls and the paragraph indents.
+#include "state/levels.h"
+
+#include "frame/arrays.h"
+#include "frame/so.h"
+#include "lexer/values.h"
+#include "reader/reader.h"
+#include "state/stack.h"
+
+namespace hf {
+namespace {
+
+constexpr uint32_t kAttrOnShift = 16;
+constexpr uint32_t kAttrOffMask = 0x3FF;
+constexpr int kAttributeKinds = 10;
+
+// Second argument of So slot 99 code 8 for each attribute, in the order in
+// which transitions send them (bit n off, bit n + 16 on).
+constexpr uint8_t kAttributeCodes[kAttributeKinds] = {
+    SO_ATTR_BOLD,        SO_ATTR_ITALIC,      SO_ATTR_UNDERLINE, SO_ATTR_5,
+    SO_ATTR_STRIKE,      SO_ATTR_SUPERSCRIPT, SO_ATTR_SUBSCRIPT, SO_ATTR_INSERTED,
+    SO_ATTR_DELETED,     SO_ATTR_15,
+};
+
+constexpr uint8_t kLayoutNormal = 0x20;
+constexpr uint8_t kLayoutPreformatted = 0x40;
+constexpr uint8_t kLayoutMask = kLayoutNormal | kLayoutPreformatted;
+
+// Level numbers are 16-bit signed: a pool position above this cannot be
+// named by a stack entry, so the pool stops growing there.
+constexpr uint16_t kMaxLevels = 0x7FFF;
+
+constexpr int32_t kIndentStep = 540;      // twips per indent step or list level
+constexpr int32_t kHangingIndent = 280;   // first line of a list item
+constexpr int32_t kBlockquoteIndent = 720;
+
+bool SameLevel(const FormatLevel &a, const FormatLevel &b) {
+  return a.attributes == b.attributes && a.layout == b.layout && a.align == b.align &&
+         a.colour == b.colour && a.size == b.size && a.modes == b.modes &&
+         a.indent == b.indent && a.font == b.font;
+}
+
+void SendAttributes(uint32_t from, uint32_t to, Proc *proc) {
+  if (from == to) return;
+  for (int i = 0; i < kAttributeKinds; ++i) {
+    uint32_t on = 1u << (kAttrOnShift + i);
+    if ((from & on) && !(to & on)) SoValue(proc, SO_VALUE_ATTRIBUTE, kAttributeCodes[i], 0, 0);
+    if (!(from & on) && (to & on)) SoValue(proc, SO_VALUE_ATTRIBUTE, kAttributeCodes[i], 1, 0);
+  }
+}
+
+int16_t AddIndent(int16_t indent, int16_t steps) {
+  int32_t sum = int32_t(indent) + steps;
+  return int16_t(sum > 0x7FFF ? 0x7FFF : sum);
+}
+
+// The level a new element's style is merged into; false when the top
+// element has no level (the token is then left as it is).
+bool BaseForNewLevel(Proc *proc, FormatLevel *base) {
+  int16_t level = -1;
+  if (PeekElement(nullptr, nullptr, &level, nullptr, proc) < 0) {
+    *base = proc->styles[0];
+    return true;
+  }
+  const FormatLevel *current = LevelRecord(level, proc);
+  if (!current) return false;
+  *base = *current;
+  return true;
+}
+
+// Merges style into the base level and interns the result; false when the
+// top element has no level.
+bool MergedLevel(const FormatLevel *style, Proc *proc, int16_t *level) {
+  FormatLevel work;
+  if (!BaseForNewLevel(proc, &work)) return false;
+  ApplyStyle(style, &work, proc);
+  *level = InternLevel(&work, proc);
+  return true;
+}
+
+}  // namespace
+
+FormatLevel *LevelRecord(int16_t level, Proc *proc) {
+  if (level < 0) return nullptr;
+  return static_cast<FormatLevel *>(ArrayGet(&proc->levelPool, uint32_t(level)));
+}
+
+int16_t InternLevel(const FormatLevel *record, Proc *proc) {
+  RecordArray *pool = &proc->levelPool;
+  for (uint32_t i = 0; i < pool->count; ++i) {
+    const FormatLevel *existing = static_cast<const FormatLevel *>(ArrayGet(pool, i));
+    if (existing && SameLevel(*existing, *record)) return int16_t(i);
+  }
+  if (pool->count >= kMaxLevels) {
+    proc->inputFlags |= kInputNoMemory;
+    return -1;
+  }
+  uint16_t position = 0;
+  auto *added = static_cast<FormatLevel *>(ArrayAppend(proc, pool, &position));
+  if (!added) return -1;
+  *added = *record;
+  return int16_t(position);
+}
+
+void ApplyStyle(const FormatLevel *style, FormatLevel *level, Proc *proc) {
+  level->style = style->style;
+  if (style->size) level->size = style->size;
+  if (style->colour != kColourInherit) {
+    level->colour = style->colour;
+    proc->save.textColor = style->colour;
+  }
+  level->attributes &= ~kAttrOffMask;
+  if (style->attributes) {
+    for (int i = 0; i < kAttributeKinds; ++i) {
+      uint32_t on = 1u << (kAttrOnShift + i);
+      uint32_t off = 1u << i;
+      if (style->attributes & on)
+        level->attributes |= on;
+      else if (style->attributes & off)
+        level->attributes &= ~on;
+    }
+  }
+  level->modes |= style->modes;
+  level->indent = style->indent < 0 ? int16_t(0) : AddIndent(level->indent, style->indent);
+  if (style->align) {
+    if (style->align & kAlignFromAttribute)
+      level->align = uint8_t(ParseAlign(proc));
+    else if (style->align & kAlignRight)
+      level->align = kAlignRight;
+    else if (style->align & kAlignCenter)
+      level->align = kAlignCenter;
+    else if (style->align & kAlignJustify)
+      level->align = kAlignJustify;
+    else
+      level->align = kAlignLeft;
+  }
+  if (style->layout & kLayoutNormal)
+    level->layout = uint8_t((level->layout | kLayoutNormal) & ~kLayoutPreformatted);
+  else if (style->layout & kLayoutPreformatted)
+    level->layout = uint8_t((level->layout | kLayoutPreformatted) & ~kLayoutNormal);
+  if (style->font) level->font = style->font;
+}
+
+void MakeTagLevel(TokenRecord *token, Proc *proc) {
+  if (token->style == 0xFF) return;  // already carries a custom level
+  if (token->style == 0 || token->style >= kStyleCount) {
+    token->level = -1;
+    return;
+  }
+  int16_t level = -1;
+  if (MergedLevel(&proc->styles[token->style], proc, &level)) token->level = level;
+}
+
+void MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc) {
+  if (!style) return;
+  int16_t level = -1;
+  if (!MergedLevel(style, proc, &level)) return;
+  token->level = level;
+  token->style = 0xFF;
+}
+
+void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc) {
+  const FormatLevel *toRecord = LevelRecord(to, proc);
+  if (!toRecord) return;
+  const FormatLevel next = *toRecord;
+  const FormatLevel *fromRecord = (options & kTransitionFromNone) ? nullptr : LevelRecord(from, proc);
+  const bool full = fromRecord == nullptr;
+  FormatLevel prev = full ? FormatLevel{} : *fromRecord;
+
+  SendAttributes(prev.attributes, next.attributes, proc);
+  if (full || prev.size != next.size) SoEmitSize(proc, next.size);
+  if (full || prev.align != next.align) EmitAlignment(next.align, proc);
+  if (full || ((prev.layout ^ next.layout) & kLayoutMask))
+    SoValue(proc, SO_VALUE_LAYOUT, (next.layout & kLayoutPreformatted) ? 0x492 : 0x21C, 0, 0);
+  if (full || prev.font != next.font) EmitFont(next.font, proc);
+  if (full || prev.colour != next.colour) {
+    proc->save.textColor = next.colour;
+    SoTextColor(proc, 0, next.colour & 0x00FFFFFF);
+  }
+  if (full) {
+    // Bits that no level carries (table, link, head ...) stay as they are.
+    proc->save.modeFlags |= next.modes;
+  } else if (prev.modes != next.modes) {
+    proc->save.modeFlags &= ~(prev.modes & ~next.modes);
+    proc->save.modeFlags |= next.modes & ~prev.modes;
+  }
+  if (full || prev.indent != next.indent) {
+    if (proc->save.paraFlags & (kParaOpen | kParaText)) ParagraphBreak(proc);
+    UpdateIndents(proc);
+  }
+}
+
+void ReassertFormatting(Proc *proc) {
+  int16_t level = -1;
+  PeekElement(nullptr, nullptr, &level, nullptr, proc);
+  TransitionFormatting(0, level, kTransitionFromNone, proc);
+}
+
+void EmitAlignment(uint8_t alignment, Proc *proc) {
+  uint32_t code;
+  if (alignment & kAlignLeft)
+    code = 1;
+  else if (alignment & kAlignRight)
+    code = 2;
+  else if (alignment & kAlignCenter)
+    code = 3;
+  else if (alignment & kAlignJustify)
+    code = 4;
+  else
+    return;
+  SoValue(proc, SO_VALUE_ALIGN, code, 0, 0);
+  SoValue(proc, SO_VALUE_ALIGNEND, 0, 0, 2);
+}
+
+void UpdateIndents(Proc *proc) {
+  const FormatLevel *level = CurrentLevel(proc);
+  if (!level) return;
+  const SaveData &s = proc->save;
+  const int32_t listLevel = s.listLevel;
+  int32_t left = 0, right = 0, first = 0;
+  if (s.modeFlags & (kModePre | kModeListing | kModeXmp | kModePlaintext | kModeIndentOff)) {
+    // Literal text keeps its own spacing: no indents.
+  } else if (s.modeFlags & kModeIndented) {
+    left = kIndentStep * level->indent;
+    if (listLevel >= 0) left += kIndentStep * (listLevel + 1);
+    right = kIndentStep;
+    first = left;
+  } else if (listLevel >= 0) {
+    const bool definition =
+        listLevel < kListLevels && (s.lists[listLevel].kind & 0x0010) != 0;
+    if (definition) {
+      left = first = kIndentStep * (level->indent + listLevel);
+    } else {
+      left = kIndentStep * (listLevel + 1);
+      first = left;
+      if (s.paraFlags & kParaHanging) first = left > kHangingIndent ? left - kHangingIndent : 0;
+    }
+  }
+  const int32_t quote = kBlockquoteIndent * int32_t(s.blockquoteDepth);
+  left += quote;
+  right += quote;
+  first += quote;
+  if (left == proc->indents[0] && right == proc->indents[1] && first == proc->indents[2]) return;
+  proc->indents[0] = left;
+  proc->indents[1] = right;
+  proc->indents[2] = first;
+  SoValue(proc, SO_VALUE_INDENTS, uint32_t(left), uint32_t(right), uint32_t(first));
+}
+
+}  // namespace hf

@@ -1,0 +1,277 @@
+// Block, paragraph and heading tags: where paragraphs end and where empty
+// paragraphs add space, aligned paragraphs and divisions, headings, block
+// quotes, horizontal rules, admonitions, definition lists and form fields.
+#include "frame/arrays.h"
+#include "frame/so.h"
+#include "lexer/token.h"
+#include "lexer/values.h"
+#include "lexer/vocab.h"
+#include "reader/reader.h"
+#include "state/levels.h"
+#include "state/stack.h"
+#include "tags/handlers.h"
+#include "tags/tag_handlers.h"
+
+namespace hf {
+namespace {
+
+constexpr uint8_t kStyleEmpty = 1;  // changes nothing by itself: the base of aligned levels
+constexpr uint8_t kStyleNotePlain = 26;
+constexpr uint8_t kStyleNote = 27;
+constexpr uint8_t kStyleCaution = 28;
+constexpr uint8_t kStyleWarning = 29;
+
+constexpr int32_t kPageWidth = 9360;  // twips: the width of a full-width rule
+constexpr uint32_t kShadeSolid = 0x1FF;
+constexpr uint32_t kShadeNoShade = 0xFF;
+constexpr uint32_t kPlaceLeft = 0x21;
+constexpr uint32_t kPlaceRight = 0x24;
+constexpr uint32_t kPlaceCentred = 0x80;
+constexpr uint32_t kPlaceInTable = 0x101;
+constexpr uint32_t kPlaceAdmonition = 0x221;
+
+constexpr uint16_t kSmallValue = 31;  // limit of the short attribute values
+
+bool InTable(const Proc *proc) { return (proc->save.modeFlags & kModeTable) != 0; }
+
+// The list record at the current list level, or null outside levels 0..9.
+ListLevelRecord *CurrentListRecord(Proc *proc) {
+  const int16_t level = proc->save.listLevel;
+  if (level < 0 || level >= kListLevels) return nullptr;
+  return &proc->save.lists[level];
+}
+
+void GrowListLevel(Proc *proc) {
+  if (proc->save.listLevel < INT16_MAX) ++proc->save.listLevel;
+}
+
+void SetBit(uint16_t *word, uint16_t bit, bool on) {
+  *word = on ? uint16_t(*word | bit) : uint16_t(*word & ~bit);
+}
+
+// TABLES PENDING: the width of the current column of the current table.
+// Until tables are measured no rule can be inside a cell; the page width
+// stands in.
+int32_t CurrentColumnWidth(Proc *) { return kPageWidth; }
+
+// A length attribute (limit 31) in twips with pixels as the default unit;
+// 0 when absent.
+int32_t LengthAttribute(uint16_t id, Proc *proc) {
+  char value[kSmallValue];
+  if (!GetAttribute(id, value, sizeof value, proc)) return 0;
+  return ParseLength(value, kUnitPixel, proc);
+}
+
+// A tab after a definition term: the definition follows on the same line.
+void EmitTermTab(Proc *proc) {
+  SoEmitControl(proc, SO_CONTROL_TAB);
+  proc->save.lastChar = 0x20;
+  proc->save.paraFlags |= kParaText;
+}
+
+// Frame, rule, paragraph break, frame end.
+void EmitRule(uint32_t placement, int32_t offset, int32_t fourth, uint32_t shade, int32_t width,
+              int32_t thickness, Proc *proc) {
+  SoRuleFrame(proc, 3, uint32_t(thickness), 0x48, 0x90);
+  const VwRuleRecord rule = {2, placement, offset, fourth, {0, 0, 0, 0}};
+  SoRule(proc, &rule, proc->save.textColor, shade, uint32_t(width), uint32_t(thickness));
+  ParagraphBreak(proc);
+  SoRuleFrame(proc, 1, 0, 0, 0);
+}
+
+int32_t NoteThickness(uint8_t noteStyle) {
+  if (noteStyle == kStyleCaution) return 36;
+  if (noteStyle == kStyleWarning) return 72;
+  return 1;
+}
+
+}  // namespace
+
+void EmitNoteRule(uint8_t noteStyle, Proc *proc) {
+  const int32_t thickness = NoteThickness(noteStyle);
+  EmitRule(kPlaceAdmonition, 0, -thickness, kShadeNoShade, kPageWidth, thickness, proc);
+}
+
+void StartParagraph(TokenRecord *token, Proc *proc) {
+  CloseParagraphWithGap(proc);
+  if (const uint16_t align = ParseAlign(proc)) {
+    MakeAlignedLevel(token, kStyleEmpty, uint8_t(align), proc);
+    return;
+  }
+  // Back to the container's alignment after an aligned paragraph.
+  if (const FormatLevel *level = CurrentLevel(proc)) EmitAlignment(level->align, proc);
+}
+
+void StartLineBreak(TokenRecord *, Proc *proc) {
+  SoEmitControl(proc, SO_CONTROL_LINEBREAK);
+  proc->save.paraFlags = uint16_t((proc->save.paraFlags & ~kParaText) | kParaOpen);
+  proc->save.lastChar = 0;  // spaces at the start of the new line are dropped
+}
+
+void StartHeading(TokenRecord *token, Proc *proc) {
+  CloseParagraphWithGap(proc);
+  if (!ShowSourceImage(proc)) {
+    char *dingbat = AttributeBuffer(proc);
+    if (dingbat && GetRawAttribute(kAttrDingbat, dingbat, kBufferLimit, proc)) {
+      uint16_t c = dingbat[0] == '&' ? DingbatReference(dingbat, kBufferLimit)
+                                     : uint16_t(static_cast<unsigned char>(dingbat[0]));
+      EmitUnicodeChar(c ? c : 0x2022, proc);
+    }
+  }
+  if (const uint16_t align = ParseAlign(proc)) {
+    token->style = TagStyle(token->tag);
+    MakeAlignedLevel(token, token->style, uint8_t(align), proc);
+    return;
+  }
+  ApplyGenericPath(token, proc);
+}
+
+void StartDivision(TokenRecord *token, Proc *proc) {
+  EndParagraphIfText(proc);
+  if (const uint16_t align = ParseAlign(proc)) MakeAlignedLevel(token, kStyleEmpty, uint8_t(align), proc);
+}
+
+void StartCenter(TokenRecord *token, Proc *proc) {
+  if (InTable(proc)) return;
+  EndParagraphIfText(proc);
+  MakeAlignedLevel(token, kStyleEmpty, kAlignCenter, proc);
+  EmitAlignment(kAlignCenter, proc);
+}
+
+void StartAddress(TokenRecord *token, Proc *proc) {
+  EndParagraphIfText(proc);
+  ApplyGenericPath(token, proc);
+}
+
+void StartBlockquote(TokenRecord *, Proc *proc) {
+  // The indents of every open block quote are added by UpdateIndents.
+  if (proc->save.blockquoteDepth < UINT16_MAX) ++proc->save.blockquoteDepth;
+  CloseParagraphWithGap(proc);
+}
+
+void StartLine(TokenRecord *, Proc *proc) { EndParagraphIfText(proc); }
+
+void StartRule(TokenRecord *, Proc *proc) {
+  const bool inTable = InTable(proc);
+  int32_t width = inTable ? CurrentColumnWidth(proc) : kPageWidth;
+  const uint32_t shade = HasAttribute(kAttrNoshade, proc) ? kShadeNoShade : kShadeSolid;
+  int32_t thickness = LengthAttribute(kAttrSize, proc);
+  if (thickness < 1) thickness = 1;
+
+  const int32_t given = LengthAttribute(kAttrWidth, proc);
+  if (given > 0) {
+    width = given;
+  } else if (given < 0) {
+    // A percentage (negated by the parser) is a share of the page width.
+    const int64_t percent = -int64_t(given);
+    width = int32_t((percent < 100 ? percent : 100) * kPageWidth / 100);
+  }
+
+  uint32_t placement = kPlaceInTable;
+  int32_t offset = 0;
+  if (!inTable) {
+    char align[kSmallValue];
+    GetAttribute(kAttrAlign, align, sizeof align, proc);
+    if (CompareNoCase(align, "left") == 0 || CompareNoCase(align, "bleedleft") == 0) {
+      placement = kPlaceLeft;
+    } else if (CompareNoCase(align, "right") == 0 || CompareNoCase(align, "bleedright") == 0) {
+      placement = kPlaceRight;
+      offset = width;
+    } else {
+      placement = kPlaceCentred;
+      offset = -(width / 2);
+    }
+  }
+  EndParagraphIfOpen(proc);
+  EmitRule(placement, offset, 0, shade, width, thickness, proc);
+}
+
+void StartNote(TokenRecord *token, Proc *proc) {
+  uint8_t style = kStyleNotePlain;
+  char role[8];
+  if (GetAttribute(kAttrRole, role, sizeof role, proc)) {
+    if (CompareNoCase(role, "note") == 0)
+      style = kStyleNote;
+    else if (CompareNoCase(role, "caution") == 0)
+      style = kStyleCaution;
+    else if (CompareNoCase(role, "warning") == 0)
+      style = kStyleWarning;
+  }
+  token->style = style;
+  proc->save.noteKind = style;
+  EndParagraphIfOpen(proc);
+  EmitNoteRule(style, proc);
+  ShowSourceImage(proc);
+  ApplyGenericPath(token, proc);
+}
+
+void StartDefinitionList(TokenRecord *token, Proc *proc) {
+  GrowListLevel(proc);
+  if (ListLevelRecord *record = CurrentListRecord(proc)) {
+    record->kind = uint16_t((record->kind & ~0x001F) | 0x0010);
+    SetBit(&record->kind, 0x4000, HasAttribute(kAttrCompact, proc) != 0);
+  }
+  SaveData &s = proc->save;
+  if (s.paraFlags & (kParaText | kParaOpen)) {
+    ParagraphBreak(proc);
+    // An outermost list that is not compact is set off by an empty paragraph.
+    if (s.listLevel == 0 && !(s.lists[0].kind & 0x4000)) ParagraphBreak(proc);
+  }
+  ApplyGenericPath(token, proc);
+}
+
+void StartDefinitionTerm(TokenRecord *, Proc *proc) {
+  EndParagraphIfText(proc);
+  SaveData &s = proc->save;
+  if (s.listLevel >= kListLevels) {
+    EmitUnicodeChar(0x2022, proc);
+  } else if (ListLevelRecord *record = CurrentListRecord(proc)) {
+    SetBit(&record->kind, 0x4000, HasAttribute(kAttrCompact, proc) != 0);
+    ++record->itemCount;
+  }
+  if (s.listLevel == 0)
+    s.dtAtTopLevel = 1;
+  else
+    s.dtTabPending = 1;
+}
+
+void StartDefinition(TokenRecord *token, Proc *proc) {
+  SaveData &s = proc->save;
+  if (s.dtTabPending) {
+    EmitTermTab(proc);
+    s.dtTabPending = 0;
+  }
+  if (s.listLevel >= kListLevels) {
+    EndParagraphIfOpen(proc);
+    EmitTermTab(proc);
+  } else if (ListLevelRecord *record = CurrentListRecord(proc)) {
+    SetBit(&record->kind, 0x4000, HasAttribute(kAttrCompact, proc) != 0);
+    ++record->itemCount;
+    if (record->itemCount > 1 && !(record->kind & 0x4000)) ParagraphBreak(proc);
+  }
+  ApplyGenericPath(token, proc);
+}
+
+void StartListHeader(TokenRecord *token, Proc *proc) {
+  if (ListLevelRecord *record = CurrentListRecord(proc)) record->kind |= 0x1000;
+  proc->save.paraFlags &= ~kParaHanging;
+  ApplyGenericPath(token, proc);
+}
+
+void StartForm(TokenRecord *, Proc *proc) { EndParagraphIfOpen(proc); }
+
+void StartSelect(TokenRecord *, Proc *proc) { proc->save.modeFlags |= kModeSelect; }
+
+void StartOption(TokenRecord *, Proc *proc) {
+  // Each option of a selection list starts its own paragraph.
+  if (proc->save.modeFlags & kModeSelect) EndParagraphIfOpen(proc);
+}
+
+void StartInput(TokenRecord *, Proc *proc) {
+  char *value = AttributeBuffer(proc);
+  if (!value || !GetAttribute(kAttrType, value, kBufferLimit, proc)) return;
+  if (CompareNoCase(value, "text") != 0) return;
+  if (GetAttribute(kAttrValue, value, kBufferLimit, proc)) EmitString(value, proc);
+}
+
+}  // namespace hf

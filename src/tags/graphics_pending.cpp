@@ -1,0 +1,10 @@
+// IMAGES PENDING: the image announcement does nothing until the image tags
+// exist; headings, notes and list bullets already call it at the right
+// places. Replace this file with the image tags' implementation.
+#include "tags/graphics.h"
+
+namespace hf {
+
+void AnnounceGraphicById(int32_t, int32_t, int32_t, int32_t, int32_t, Proc *) {}
+
+}  // namespace hf

@@ -1,0 +1,98 @@
+// The handler tables: for every tag id, the handler of its start tag and of
+// its end tag, built at compile time. Tags without an entry do nothing in
+// the dispatcher or the end-tag handler.
+#include <array>
+
+#include "lexer/vocab.h"
+#include "lists/lists.h"
+#include "tags/handlers.h"
+#include "tags/tag_handlers.h"
+
+namespace hf {
+namespace {
+
+using StartTable = std::array<StartHandler, kTagCount>;
+using EndTable = std::array<EndHandler, kTagCount>;
+
+void StartListTag(TokenRecord *token, Proc *proc) { StartList(token, proc); }
+void StartItemTag(TokenRecord *, Proc *proc) { StartListItem(proc); }
+
+constexpr StartTable MakeStartTable() {
+  StartTable t{};
+  t[kTagAddress] = StartAddress;
+  t[kTagBasefont] = StartBaseFont;
+  t[kTagBlockquote] = StartBlockquote;
+  t[kTagBody] = StartBody;
+  t[kTagBr] = StartLineBreak;
+  t[kTagCenter] = StartCenter;
+  t[kTagComment] = StartComment;
+  t[kTagDd] = StartDefinition;
+  t[kTagDir] = StartListTag;
+  t[kTagDiv] = StartDivision;
+  t[kTagDl] = StartDefinitionList;
+  t[kTagDt] = StartDefinitionTerm;
+  t[kTagFont] = StartFont;
+  t[kTagForm] = StartForm;
+  for (uint8_t tag = kTagH1; tag <= kTagH6; ++tag) t[tag] = StartHeading;
+  t[kTagHr] = StartRule;
+  t[kTagInput] = StartInput;
+  t[kTagL] = StartLine;
+  t[kTagLh] = StartListHeader;
+  t[kTagLi] = StartItemTag;
+  t[kTagMenu] = StartListTag;
+  t[kTagNote] = StartNote;
+  t[kTagOl] = StartListTag;
+  t[kTagOption] = StartOption;
+  t[kTagP] = StartParagraph;
+  t[kTagQ] = StartQuotation;
+  t[kTagScript] = StartScript;
+  t[kTagSelect] = StartSelect;
+  t[kTagSpan] = StartSpan;
+  t[kTagStyle] = StartStyleSheet;
+  t[kTagTitle] = StartTitle;
+  t[kTagUl] = StartListTag;
+  return t;
+}
+
+constexpr EndTable MakeEndTable() {
+  EndTable t{};
+  t[kTagAddress] = EndBlock;
+  t[kTagBlockquote] = EndBlockquote;
+  t[kTagBody] = EndBody;
+  t[kTagCenter] = EndCenter;
+  t[kTagComment] = EndComment;
+  t[kTagDir] = EndMenuOrDir;
+  t[kTagDiv] = EndBlock;
+  t[kTagDl] = EndList;
+  t[kTagForm] = EndFormOrOption;
+  for (uint8_t tag = kTagH1; tag <= kTagH6; ++tag) t[tag] = EndHeading;
+  t[kTagL] = EndLine;
+  t[kTagMenu] = EndMenuOrDir;
+  t[kTagNote] = EndNote;
+  t[kTagOl] = EndOrderedList;
+  t[kTagOption] = EndFormOrOption;
+  t[kTagP] = EndParagraph;
+  t[kTagQ] = EndQuotation;
+  t[kTagScript] = EndScript;
+  t[kTagSelect] = EndSelect;
+  t[kTagSpan] = EndSpan;
+  t[kTagStyle] = EndStyleSheet;
+  t[kTagTitle] = EndTitle;
+  t[kTagUl] = EndList;
+  return t;
+}
+
+constexpr StartTable kStartHandlers = MakeStartTable();
+constexpr EndTable kEndHandlers = MakeEndTable();
+
+// One entry per tag id of the vocabulary, and the last id is the last tag.
+static_assert(kStartHandlers.size() == kTagCount && kEndHandlers.size() == kTagCount);
+static_assert(kTagXmp == kTagCount - 1);
+
+}  // namespace
+
+StartHandler StartHandlerFor(uint8_t tag) { return tag < kTagCount ? kStartHandlers[tag] : nullptr; }
+
+EndHandler EndHandlerFor(uint8_t tag) { return tag < kTagCount ? kEndHandlers[tag] : nullptr; }
+
+}  // namespace hf

@@ -1,0 +1,90 @@
+// The start- and end-tag handlers behind the dispatcher's tables, and the
+// small helpers they share for reading attribute values and making levels.
+// Each handler takes the tag's token and the instance, like the table entries.
+#pragma once
+#include <stdint.h>
+
+#include "frame/proc.h"
+
+namespace hf {
+
+// --- Helpers ---------------------------------------------------------------
+
+// The instance's attribute value buffer (2102 bytes, held during a read
+// call), or null outside one.
+inline char *AttributeBuffer(Proc *proc) { return reinterpret_cast<char *>(proc->attrBuffer); }
+// Reads an attribute whose value keeps "&" as written (for dingbat values,
+// whose references the handler resolves itself). 1 when it has a value.
+uint16_t GetRawAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc);
+// The code point of a dingbat value that begins with "&": the value is cut at
+// the first ';' found within `scan` bytes and the name after the "&" looked
+// up; 0 when it names nothing.
+uint16_t DingbatReference(char *value, uint32_t scan);
+// A copy of the live style row `style` with `align` in its alignment field,
+// made into the token's formatting level.
+void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *proc);
+// With a `src` value: registers it and shows the image before a heading's or
+// note's text; false when the tag has no `src`.
+bool ShowSourceImage(Proc *proc);
+
+// --- Start tags: blocks, headings, forms (blocks.cpp) ----------------------
+void StartParagraph(TokenRecord *token, Proc *proc);
+void StartLineBreak(TokenRecord *token, Proc *proc);
+void StartHeading(TokenRecord *token, Proc *proc);
+void StartDivision(TokenRecord *token, Proc *proc);
+void StartCenter(TokenRecord *token, Proc *proc);
+void StartAddress(TokenRecord *token, Proc *proc);
+void StartBlockquote(TokenRecord *token, Proc *proc);
+void StartLine(TokenRecord *token, Proc *proc);
+void StartRule(TokenRecord *token, Proc *proc);
+void StartNote(TokenRecord *token, Proc *proc);
+void StartDefinitionList(TokenRecord *token, Proc *proc);
+void StartDefinitionTerm(TokenRecord *token, Proc *proc);
+void StartDefinition(TokenRecord *token, Proc *proc);
+void StartListHeader(TokenRecord *token, Proc *proc);
+void StartForm(TokenRecord *token, Proc *proc);
+void StartSelect(TokenRecord *token, Proc *proc);
+void StartOption(TokenRecord *token, Proc *proc);
+void StartInput(TokenRecord *token, Proc *proc);
+
+// --- Start tags: characters, fonts, colours (format.cpp) -------------------
+void StartBaseFont(TokenRecord *token, Proc *proc);
+void StartFont(TokenRecord *token, Proc *proc);
+void StartSpan(TokenRecord *token, Proc *proc);
+void StartQuotation(TokenRecord *token, Proc *proc);
+void StartBody(TokenRecord *token, Proc *proc);
+
+// --- Start tags: modes and ranges (head.cpp) -------------------------------
+void StartScript(TokenRecord *token, Proc *proc);
+void StartStyleSheet(TokenRecord *token, Proc *proc);
+void StartTitle(TokenRecord *token, Proc *proc);
+void StartComment(TokenRecord *token, Proc *proc);
+// Closes an open title's property range (title end tag, body).
+void CloseTitle(Proc *proc);
+
+// --- End tags (end_tags.cpp) -----------------------------------------------
+void EndBlock(TokenRecord *token, Proc *proc);  // address, div
+void EndCenter(TokenRecord *token, Proc *proc);
+void EndBlockquote(TokenRecord *token, Proc *proc);
+void EndBody(TokenRecord *token, Proc *proc);
+void EndComment(TokenRecord *token, Proc *proc);
+void EndMenuOrDir(TokenRecord *token, Proc *proc);
+void EndList(TokenRecord *token, Proc *proc);  // dl, ul
+void EndOrderedList(TokenRecord *token, Proc *proc);
+void EndFormOrOption(TokenRecord *token, Proc *proc);
+void EndHeading(TokenRecord *token, Proc *proc);
+void EndLine(TokenRecord *token, Proc *proc);
+void EndNote(TokenRecord *token, Proc *proc);
+void EndParagraph(TokenRecord *token, Proc *proc);
+void EndQuotation(TokenRecord *token, Proc *proc);
+void EndScript(TokenRecord *token, Proc *proc);
+void EndSelect(TokenRecord *token, Proc *proc);
+void EndSpan(TokenRecord *token, Proc *proc);
+void EndStyleSheet(TokenRecord *token, Proc *proc);
+void EndTitle(TokenRecord *token, Proc *proc);
+
+// The full-width rule drawn above and below an admonition of the given
+// style: frame, rule, paragraph break, frame end.
+void EmitNoteRule(uint8_t noteStyle, Proc *proc);
+
+}  // namespace hf
