@@ -99,6 +99,16 @@ TEST(Format, SpanColours) {
   ExpectCases(cases, std::size(cases));
 }
 
+// Whether a span colour is in force belongs to the reading state: a reading
+// resumed inside the span still restores the colour at its end.
+TEST(Format, SpanColourSurvivesAResume) {
+  host::TraceOptions stop;
+  stop.stopPara = true;
+  std::string out;
+  EXPECT_EQ(host::CheckResume(&VwGetRtns, "<span style=\"color:red\">a<p>b</span>c<p>d", stop, &out), host::kExitOk)
+      << out;
+}
+
 TEST(Format, QuotationMarks) {
   const Case cases[] = {
       // The closing mark counts as text, so the space after it is kept.

@@ -3,6 +3,7 @@
 // transition, alignment codes, paragraph indents and the font-name table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -281,6 +282,17 @@ TEST_F(LevelsTest, FontNamesAreFoundAsTheyWereStored) {
   EmitFont(n, proc_);
   EmitFont(200, proc_);  // no such record
   EXPECT_EQ(Take(), "SoFontNumber 0x2\nSoFontRecord 0x1 \"" + std::string(31, 'x') + "\"\n");
+}
+
+TEST_F(LevelsTest, TheFontTableStopsAtTheLastNumber) {
+  char name[16];
+  for (int i = 4; i <= 255; ++i) {
+    std::snprintf(name, sizeof name, "Face%d", i);
+    ASSERT_EQ(InternFontName(name, proc_), i);
+  }
+  EXPECT_EQ(InternFontName("Face255", proc_), 255);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(InternFontName("One more", proc_), 0);
+  EXPECT_EQ(proc_->fontNames.count, 255);
 }
 
 TEST_F(LevelsTest, BuiltinFontsGoOutAsZeroForOtherFileTypes) {

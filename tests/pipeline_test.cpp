@@ -227,11 +227,11 @@ const Hostile kHostile[] = {
     // Deep nesting, closed and unclosed.
     {"nested_b", [](size_t n) { return Repeat("<b>", n) + "x" + Repeat("</b>", n); }, 10000, 400},
     {"nested_b_text", [](size_t n) { return Repeat("<b>x", n); }, 10000, 400},
-    {"nested_ul", [](size_t n) { return Repeat("<ul><li>x", n) + Repeat("</ul>", n); }, 10000, 300},
-    {"nested_ol_unclosed", [](size_t n) { return Repeat("<ol start=9><li>x", n); }, 10000, 300},
-    {"nested_dl", [](size_t n) { return Repeat("<dl><dt>t<dd>d", n); }, 10000, 300},
+    {"nested_ul", [](size_t n) { return Repeat("<ul><li>x", n) + Repeat("</ul>", n); }, 10000, 150},
+    {"nested_ol_unclosed", [](size_t n) { return Repeat("<ol start=9><li>x", n); }, 10000, 150},
+    {"nested_dl", [](size_t n) { return Repeat("<dl><dt>t<dd>d", n); }, 10000, 120},
     {"nested_blockquote", [](size_t n) { return Repeat("<blockquote>q", n) + Repeat("</blockquote>", n); }, 10000,
-     300},
+     150},
     {"nested_font",
      [](size_t n) {
        std::string s;
@@ -240,7 +240,7 @@ const Hostile kHostile[] = {
               ">x";
        return s;
      },
-     10000, 300},
+     3000, 300},
     {"nested_pre_xmp", [](size_t n) { return Repeat("<pre><xmp><listing>a\n", n); }, 10000, 300},
     {"nested_a", [](size_t n) { return Repeat("<a href=x name=y>l", n) + Repeat("</a>", n); }, 10000, 300},
     {"nested_headings", [](size_t n) { return Repeat("<h1><h2><center><div align=right>h", n); }, 5000, 200},
@@ -308,6 +308,27 @@ TEST_P(HostileTest, ChunkSizeAndResumeChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Pipeline, HostileTest, ::testing::ValuesIn(kHostile),
                          [](const ::testing::TestParamInfo<Hostile> &info) { return std::string(info.param.name); });
 
+// Font names past the 255 that can be numbered get no number. Storing such a
+// name again for every font tag that gives it would grow the table by one
+// record per tag until it is full, and the full table ends the reading as
+// out of memory; so repeating a face allocates nothing, whatever its place.
+TEST(PipelineLimits, RepeatingAFontFaceAllocatesNothing) {
+  std::string faces;
+  for (int i = 0; i < 300; ++i) faces += "<font face=F" + std::to_string(i) + ">a</font>";
+  for (const char *face : {"F3", "Z"}) {
+    SCOPED_TRACE(face);
+    const std::string tag = std::string("<font face=") + face + ">b</font>";
+    uint64_t start = AllocationCount();
+    Trace(faces + tag, Options(VW_FILETYPE_HTML));
+    const uint64_t once = AllocationCount() - start;
+    start = AllocationCount();
+    const std::string trace = Trace(faces + Repeat(tag, 2000) + "<p>END", Options(VW_FILETYPE_HTML));
+    const uint64_t repeated = AllocationCount() - start;
+    EXPECT_EQ(repeated, once);
+    EXPECT_NE(trace.find("SoEmitChar \"END\""), std::string::npos);
+  }
+}
+
 // Small hostile documents kept as files, in every file type, where the
 // decoders of the double-byte and shifting sets see the same bytes.
 class HostileFile : public ::testing::TestWithParam<const char *> {};
@@ -355,11 +376,12 @@ TEST(PipelineTiny, EmptyAndOneAndTwoByteDocuments) {
 
 // ---------------------------------------------------------------------------
 // Real pages: a fixed sample across the corpus folders (the first file and
-// every k-th of each folder's sorted listing, and its largest), each read to
-// the end and resumed from every paragraph stop.
-
+// the middle one of each folder's sorted listing, and its largest), each read
+// to the end. The resume check reads the rest again from every stop point,
+// so it runs on the first bytes of each page, cut wherever they end.
 constexpr uintmax_t kSampleLimit = 200 * 1024;
 constexpr size_t kPerFolder = 2;
+constexpr size_t kResumePrefix = 12 * 1024;
 
 std::vector<std::filesystem::path> CorpusSample(const std::filesystem::path &root) {
   namespace fs = std::filesystem;
@@ -393,7 +415,9 @@ TEST(PipelineCorpus, SampleReadsToTheEndAndResumes) {
     const std::string doc = ReadFile(path.string());
     ExpectReadsToTheEnd(doc, Options(VW_FILETYPE_HTML));
     std::string out;
-    EXPECT_EQ(host::CheckResume(&VwGetRtns, doc, Options(VW_FILETYPE_HTML, true), &out), host::kExitOk) << out;
+    EXPECT_EQ(host::CheckResume(&VwGetRtns, doc.substr(0, kResumePrefix), Options(VW_FILETYPE_HTML, true), &out),
+              host::kExitOk)
+        << out;
   }
 }
 

@@ -12,7 +12,10 @@
 #include "frame/proc.h"
 #include "host_stream.h"
 #include "printer.h"
+#include "lexer/vocab.h"
 #include "reader/reader.h"
+#include "state/levels.h"
+#include "tags/tags.h"
 #include "recorder.h"
 #include "trace_util.h"
 
@@ -148,6 +151,26 @@ TEST_F(ReaderTest, TargetsAreDescribedAfterTheHostGivesOne) {
   EXPECT_EQ(Take(), "SoNewTarget -> 0x1001\nSoValue 0xc1 0x200 0x5 0x0\nSoValue 0xc2 0x0 0x0 0x0\n");
 }
 
+// A section start that runs short of memory (here: no base level) leaves the
+// mark for the first read call, which reports it and ends the document.
+TEST_F(ReaderTest, AFailedSectionStartIsReportedByTheFirstReadCall) {
+  doc_ = "<b>text</b>";
+  host::InitMemoryStream(&host_, doc_, VW_HOST_READ_COUNT);
+  proc_ = VwAllocProc();
+  VwLocalUp(&host_.routines, &stream_, proc_);
+  for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) VwSetSoRtn(slot, host::RecordingRoutine(slot), proc_);
+  VwSetUser(host::kUser1, host::kUser2, proc_);
+  VwFileInfo info;
+  VwStreamOpen(stream_, VW_FILETYPE_HTML, 0, &info, proc_);
+  FailAllocationAt(4);  // three font names, then the level pool
+  VwStreamSection(stream_, proc_);
+  FailAllocationAt(0);
+  EXPECT_EQ(proc_->save.elementTop, -1);
+  Take();
+  EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
+  EXPECT_EQ(Take(), "SoCharset 0x14b00000\nSoTextColor 0x1 0x0\nSoFail 0x0\nSoEmitBreak 0x2 0x0\n");
+}
+
 TEST_F(ReaderTest, SectionStartResetsTheSaveRecord) {
   Open("");
   const SaveData &s = proc_->save;
@@ -173,9 +196,13 @@ TEST_F(ReaderTest, AReadCallWithoutBuffersReportsIt) {
     EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
     FailAllocationAt(0);
     EXPECT_EQ(Take(), "SoFail 0x0\n");
-    EXPECT_TRUE(proc_->inputFlags & kInputNoMemory);
     EXPECT_EQ(LiveBlocks(), live);
     EXPECT_EQ(proc_->attrBuffer, nullptr);
+    // Reported once; the next call reads the document.
+    EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
+    const std::string next = Take();
+    EXPECT_EQ(next.find("SoFail"), std::string::npos) << next;
+    EXPECT_NE(next.find("SoEmitChar \"text\""), std::string::npos) << next;
     Close();
   }
 }
@@ -198,6 +225,33 @@ TEST_F(ReaderTest, NoAllocationPerCharacterOrToken) {
   EXPECT_EQ(AllocationCount() - before, 2u);
   EXPECT_EQ(LiveBlocks(), live);
   EXPECT_NE(Take().find("SoEmitBreak 0x2 0x0"), std::string::npos);
+}
+
+// The first steps of every start tag: unknown tags change nothing; any other
+// tag makes end tags count again; in frameset mode formatting tags are
+// ignored; outside it they take their style's level.
+TEST_F(ReaderTest, DispatchTakesTheGenericPathForFormattingTags) {
+  Open("");
+  TokenRecord unknown = {0, kTokStart, -1, 0, 0};
+  DispatchStartTag(&unknown, proc_);
+  EXPECT_EQ(proc_->save.paraFlags, kParaIgnoreEnd);
+
+  proc_->save.modeFlags = kModeFrameset;
+  TokenRecord b = {kTagB, kTokStart, -1, 0, 0};
+  DispatchStartTag(&b, proc_);
+  EXPECT_EQ(proc_->save.paraFlags, 0);
+  EXPECT_EQ(b.style, 0);
+  EXPECT_EQ(b.level, -1);
+
+  proc_->save.modeFlags = 0;
+  DispatchStartTag(&b, proc_);
+  EXPECT_EQ(b.style, 13);
+  ASSERT_NE(LevelRecord(b.level, proc_), nullptr);
+  EXPECT_EQ(LevelRecord(b.level, proc_)->attributes, 0x10000u);
+  TokenRecord chosen = {kTagI, kTokStart, -1, 10, 0};  // a style chosen before
+  DispatchStartTag(&chosen, proc_);
+  EXPECT_EQ(chosen.style, 10);
+  EXPECT_EQ(Take(), "");  // levels are applied by the push, not here
 }
 
 // A save record is the host's to give back: whatever bytes it holds, reading
@@ -313,9 +367,10 @@ TEST(ReaderTrace, WhitespaceCollapsesOutsidePre) {
 }
 
 TEST(ReaderTrace, XmpShowsMarkupAsText) {
-  EXPECT_EQ(TraceBody("<xmp><b>&amp;</b> <i>\n</xmp>x"),
+  // A reference shows as written; "&amp;" is the character "&" itself.
+  EXPECT_EQ(TraceBody("<xmp><b>&lt;&amp;</b> <i>\n</xmp>x"),
             kReadStart + kEnterLiteral +
-                "SoEmitChar \"<b>&amp;</b> <i>\"\n"
+                "SoEmitChar \"<b>&lt;&</b> <i>\"\n"
                 "SoEmitBreak 0x1 0x0\n" +
                 kLeaveLiteral + "SoEmitChar \"x\"\n" + kEnd);
   // listing: only its own end tag; an xmp end tag is text there.

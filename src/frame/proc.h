@@ -67,7 +67,8 @@ constexpr int kListLevels = 10;
 //   520    8    dtTabPending, dtAtTopLevel
 //   528    4    framesetDepth, describedRows
 //   532    8    nextRowPos, contentPos
-//   540    12   reserved (zero)
+//   540    1    spanColorActive (a span colour is in force at the host)
+//   541    11   reserved (zero)
 struct SaveData {
   uint32_t directParsePos;
   uint16_t paraFlags;
@@ -105,7 +106,10 @@ struct SaveData {
   uint16_t describedRows;
   uint32_t nextRowPos;
   uint32_t contentPos;
-  uint8_t reserved[12];
+  // Kept here rather than only in the instance, so that a reading resumed
+  // inside a coloured span still restores the colour at the span's end.
+  uint8_t spanColorActive;
+  uint8_t reserved[11];
 };
 static_assert(sizeof(SaveData) == VW_SAVEDATA_SIZE);
 static_assert(offsetof(SaveData, directParsePos) == 0);
@@ -144,7 +148,8 @@ static_assert(offsetof(SaveData, framesetDepth) == 528);
 static_assert(offsetof(SaveData, describedRows) == 530);
 static_assert(offsetof(SaveData, nextRowPos) == 532);
 static_assert(offsetof(SaveData, contentPos) == 536);
-static_assert(offsetof(SaveData, reserved) == 540);
+static_assert(offsetof(SaveData, spanColorActive) == 540);
+static_assert(offsetof(SaveData, reserved) == 541);
 
 // ---------------------------------------------------------------------------
 // Formatting level / style record (24 bytes, one layout for both)

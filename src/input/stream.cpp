@@ -15,10 +15,13 @@ int32_t HostSeek(StreamRecord *s, int32_t origin, int32_t offset) {
 uint16_t Refill(StreamRecord *s) {
   s->bufferStart += s->filled;
   uint32_t hostPos = 0;
+  bool placed = true;
   if (s->host->Tell(s->host, &hostPos) != 0 || hostPos != s->bufferStart)
-    HostSeek(s, VW_SEEK_SET, int32_t(s->bufferStart));
+    placed = HostSeek(s, VW_SEEK_SET, int32_t(s->bufferStart)) == 0;
   uint32_t got = 0;
-  if (s->host->Read(s->host, s->buffer, kStreamBufferSize, &got) != 0) got = 0;
+  // A host that cannot be put where the buffer starts delivers nothing:
+  // bytes read elsewhere would be taken for those at bufferStart.
+  if (!placed || s->host->Read(s->host, s->buffer, kStreamBufferSize, &got) != 0) got = 0;
   if (got > kStreamBufferSize) got = kStreamBufferSize;  // never trust a host past its buffer
   s->next = s->buffer + 1;
   if (got == 0) {

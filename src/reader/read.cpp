@@ -207,7 +207,9 @@ using namespace hf;
 extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *proc) {
   if (!proc || !stream) return 0;
   proc->stream = stream;
-  proc->inputFlags = 0;
+  // A fresh start, except for an out-of-memory mark that the section start
+  // left: its font table or base level is missing, and this call reports it.
+  proc->inputFlags &= kInputNoMemory;
   for (int32_t &indent : proc->indents) indent = -1;
 
   char *tagText = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
@@ -217,6 +219,7 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
     proc->inputFlags |= kInputNoMemory;
     SoFail(proc, 0);
     FreeBuffers(tagText, proc);
+    proc->inputFlags &= ~kInputNoMemory;  // reported: the next call tries again
     return 0;
   }
 
@@ -246,5 +249,6 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
       SoEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
   }
   FreeBuffers(tagText, proc);
+  proc->inputFlags &= ~kInputNoMemory;  // reported: the next call starts afresh
   return result;
 }

@@ -32,11 +32,14 @@ uint8_t InternFontName(const char *name, Proc *proc) {
     const auto *stored = static_cast<const VwFontName *>(ArrayGet(table, i));
     if (stored && CompareNoCase(stored->Name, key.Name) == 0) return uint8_t(i + 1);
   }
+  // A name past the last numbered position could never be found or sent:
+  // storing it would only fill the table, once per font tag.
+  if (table->count > kMaxFontPosition) return 0;
   uint16_t position = 0;
   auto *added = static_cast<VwFontName *>(ArrayAppend(proc, table, &position));
   if (!added) return 0xFF;
   *added = key;
-  return position > kMaxFontPosition ? 0 : uint8_t(position + 1);
+  return uint8_t(position + 1);
 }
 
 void EmitFont(uint8_t font, Proc *proc) {

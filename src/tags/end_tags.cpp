@@ -100,8 +100,8 @@ void EndScript(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeScript
 void EndSelect(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeSelect; }
 
 void EndSpan(TokenRecord *, Proc *proc) {
-  if (proc->spanColorActive != 1) return;
-  proc->spanColorActive = 0;
+  if (!SpanColourActive(proc)) return;
+  SetSpanColourActive(false, proc);
   // Outside any colour TextColor holds the "leave as is" value, whose top
   // byte the host must not see.
   SoTextColor(proc, 0, proc->save.textColor & 0x00FFFFFF);

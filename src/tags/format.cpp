@@ -142,7 +142,7 @@ void StartSpan(TokenRecord *, Proc *proc) {
   if (colour == proc->save.textColor) return;
   // The colour is the host's only; the span end tag restores TextColor.
   SoTextColor(proc, 0, ClearTop(colour));
-  proc->spanColorActive = 1;
+  SetSpanColourActive(true, proc);
 }
 
 void StartQuotation(TokenRecord *, Proc *proc) {

@@ -23,6 +23,11 @@ uint16_t DingbatReference(char *value, uint32_t scan);
 // A copy of the live style row `style` with `align` in its alignment field,
 // made into the token's formatting level.
 void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *proc);
+// Whether a span colour is in force at the host. Kept in the save record so
+// that a reading resumed at a saved point restores it; the instance field
+// mirrors it.
+bool SpanColourActive(Proc *proc);
+void SetSpanColourActive(bool active, Proc *proc);
 // With a `src` value: registers it and shows the image before a heading's or
 // note's text; false when the tag has no `src`.
 bool ShowSourceImage(Proc *proc);

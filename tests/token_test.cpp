@@ -1,0 +1,366 @@
+// The token reader: tokens of small inputs (tags, text, skipped markup, the
+// literal modes, recovery of unterminated markup), attribute entries and
+// values, the tag text buffer, characters that end names in multi-byte sets,
+// and the look-ahead for text before a table tag.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/arrays.h"
+#include "input/decode.h"
+#include "input/stream.h"
+#include "lexer/token.h"
+#include "lexer/vocab.h"
+#include "mem_stream.h"
+
+namespace hf {
+namespace {
+
+using test::ProcFixture;
+
+// One token as text: a character as itself ("\xNN" below 0x20 or above
+// 0x7E), a resolved reference as "&{hex}", an unresolved "&" as "&", tags as
+// "<name>" and "</name>" ("?" for id 0), skipped markup as "{}", the literal
+// "<!--" as "{!--}".
+std::string Describe(uint16_t c, const TokenRecord &t) {
+  char buf[32];
+  if (t.flags == kTokChar || t.flags == (kTokChar | kTokRef)) {
+    if (t.flags != kTokChar) return "&";
+    if (c >= 0x20 && c < 0x7F) return std::string(1, char(c));
+    std::snprintf(buf, sizeof buf, "\\x%X", c);
+    return buf;
+  }
+  if (t.flags == kTokRef) {
+    std::snprintf(buf, sizeof buf, "&{%X}", c);
+    return buf;
+  }
+  const std::string name = t.tag ? TagName(t.tag) : "?";
+  if (t.flags == kTokStart) return "<" + name + ">";
+  if (t.flags == kTokEnd) return "</" + name + ">";
+  if (t.flags == 0) return t.tag == kTagBang ? "{!--}" : "{}";
+  return "[bad flags]";
+}
+
+std::string Tokens(Proc *proc, uint16_t size = kBufferLimit) {
+  std::string out;
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  for (int i = 0; i < 100000; ++i) {
+    const uint16_t c = NextToken(&t, text, size, proc);
+    if (proc->inputFlags) break;
+    if (!out.empty()) out += "|";
+    out += Describe(c, t);
+  }
+  return out;
+}
+
+std::string Tokens(const std::string &doc, uint32_t modes = 0, uint16_t charset = 0x9000) {
+  ProcFixture f(doc);
+  f.SetCharset(charset);
+  f.proc->save.modeFlags = modes;
+  return Tokens(f.proc);
+}
+
+TEST(Token, TextTagsAndSkippedMarkup) {
+  struct Case {
+    const char *doc;
+    const char *tokens;
+  };
+  const Case cases[] = {
+      {"a < b", "a| |<| |b"},
+      {"a <1", "a| |<|1"},
+      {"<<p>>", "<|<p>|>"},
+      {"<P ALIGN=center>x</P>", "<p>|x|</p>"},
+      {"</>", "</?>"},
+      {"<br/>", "<br>"},
+      {"<br />", "<br>"},
+      {"<blink>", "<?>"},
+      {"</p junk='>'>x", "</p>|x"},
+      {"<!-- x -- y -->z", "{}|z"},
+      {"<!-->-->z", "{}|z"},  // not closed by its own ">"
+      {"<!---->z", "{}|z"},
+      {"<!DOCTYPE html PUBLIC \"-//W3C//x>\" 'y>'>z", "{}|z"},
+      {"<!DOCTYPE x [ <!ENTITY a \"b\"> ]>z", "{}|z"},
+      {"<![CDATA[ a ] > b ]]>z", "{}|z"},
+      {"<!x\">\">z", "{}|\"|>|z"},  // a quote after no blank or "=" protects nothing
+      {"<?xml version='1.0'?>z", "{}|z"},
+      {"&lt;p&gt;", "&{3C}|p|&{3E}"},
+      {"&amp; &x", "&| |&|x"},
+      // Unterminated at the end of the input: the "<" is a character and the
+      // rest is read again as text.
+      {"<p clas", "<|p| |c|l|a|s"},
+      {"x</b", "x|<|/|b"},
+      {"<!-- a", "<|!|-|-| |a"},
+      {"<!DOCTYPE [ >", "<|!|D|O|C|T|Y|P|E| |[| |>"},
+      {"<?pi", "<|?|p|i"},
+      {"<", "<"},
+      {"<a x=\"<b>", "<|a| |x|=|\"|<b>"},
+      {"<a<a<a", "<|a|<|a|<|a"},
+      {"<!--<!--", "<|!|-|-|<|!|-|-"},
+      {"<a x='>'", "<|a| |x|=|'|>|'"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Tokens(c.doc), c.tokens) << c.doc;
+}
+
+TEST(Token, RecoveryMakesAPureCharacterToken) {
+  ProcFixture f("<p align=x");
+  f.SetCharset(0x9000);
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), '<');
+  EXPECT_EQ(t.flags, kTokChar);
+  EXPECT_EQ(t.tag, 0);
+  EXPECT_EQ(t.level, -1);
+  EXPECT_EQ(f.proc->inputFlags, 0);
+  EXPECT_EQ(f.proc->attributeCount, 0);
+  EXPECT_STREQ(text, "<");
+  EXPECT_EQ(Tell(f.stream), 1u);
+}
+
+TEST(Token, EndOfInputLeavesTheTokenAlone) {
+  ProcFixture f("");
+  f.SetCharset(0x9000);
+  char text[kScratchSize] = "<b>";
+  TokenRecord t{kTagB, kTokStart, 3, 4, 0};
+  EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), 0xFFFF);
+  EXPECT_EQ(f.proc->inputFlags, kInputEnd);
+  EXPECT_EQ(t.tag, kTagB);
+  EXPECT_EQ(t.level, 3);
+  EXPECT_STREQ(text, "");  // cleared all the same
+}
+
+TEST(Token, LiteralModesKeepTheCommentBodyAsText) {
+  for (uint32_t mode : {kModeXmp, kModeListing, kModePlaintext, kModeTitle})
+    EXPECT_EQ(Tokens("<!-- x -->", mode), "{!--}| |x| |-|-|>") << mode;
+  EXPECT_EQ(Tokens("<!-- x -->", kModePre), "{}");
+  ProcFixture f("<!--");
+  f.SetCharset(0x9000);
+  f.proc->save.modeFlags = kModeXmp;
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, f.proc);
+  EXPECT_EQ(t.tag, kTagBang);
+  EXPECT_STREQ(text, "<!--");
+  EXPECT_EQ(f.proc->inputFlags, 0);
+}
+
+TEST(Token, TagTextBuffer) {
+  ProcFixture f("<a href = 'x\r\ny' b>&amp;<p title=\"a&lt;b\">");
+  f.SetCharset(0x9000);
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, f.proc);
+  EXPECT_STREQ(text, "<a href = 'xy' b>");  // line breaks in quotes are left out
+  NextToken(&t, text, kBufferLimit, f.proc);
+  EXPECT_STREQ(text, "&amp;");
+  NextToken(&t, text, kBufferLimit, f.proc);
+  EXPECT_STREQ(text, "<p title=\"a&lt;b\">");  // references kept as written
+}
+
+TEST(Token, TagTextBeyondTheSizeIsDropped) {
+  ProcFixture f("<p align=right title=abcdef>x");
+  f.SetCharset(0x9000);
+  char text[16];
+  std::memset(text, 0x55, sizeof text);
+  text[0] = 0;
+  TokenRecord t{};
+  NextToken(&t, text, 10, f.proc);
+  EXPECT_EQ(t.flags, kTokStart);
+  EXPECT_EQ(std::string(text, 11), std::string("<p align=r\0", 11));  // NUL just after the size
+  EXPECT_EQ(f.proc->attributeCount, 2);  // the construct is still read to its end
+  char value[16];
+  EXPECT_EQ(GetAttribute(kAttrTitle, value, sizeof value, f.proc), 1);
+  EXPECT_STREQ(value, "abcdef");
+  EXPECT_EQ(NextToken(&t, text, 10, f.proc), 'x');
+  EXPECT_STREQ(text, "");  // cleared before the next token
+}
+
+TEST(Token, LongTagsKeepTheirStructurePastTheBuffer) {
+  // Past the buffer the reader still knows quoted values and attribute names.
+  const std::string doc = "<img src=\"" + std::string(3000, 'q') + "\" alt=\"a > b\" width=12>z";
+  ProcFixture f(doc);
+  f.SetCharset(0x9000);
+  EXPECT_EQ(Tokens(f.proc), "<img>|z");
+  ProcFixture g(doc);
+  g.SetCharset(0x9000);
+  char text[kScratchSize];
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, g.proc);
+  char value[32];
+  EXPECT_EQ(GetAttribute(kAttrAlt, value, sizeof value, g.proc), 1);
+  EXPECT_STREQ(value, "a > b");
+  EXPECT_EQ(GetAttribute(kAttrWidth, value, sizeof value, g.proc), 1);
+  EXPECT_STREQ(value, "12");
+}
+
+struct Attr {
+  uint16_t id;
+  const char *value;  // nullptr: present without a value
+};
+
+// Reads the first token of `doc` and checks each attribute.
+void ExpectAttributes(const std::string &doc, std::initializer_list<Attr> attrs, uint16_t count,
+                      uint16_t raw = 0, uint16_t size = kBufferLimit) {
+  ProcFixture f(doc);
+  f.SetCharset(0x9000);
+  char text[kScratchSize];
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, f.proc);
+  EXPECT_EQ(f.proc->attributeCount, count) << doc;
+  const uint32_t pos = Tell(f.stream);
+  for (const Attr &a : attrs) {
+    char value[kScratchSize];
+    f.proc->rawAttributeId = raw;
+    const uint16_t found = GetAttribute(a.id, value, size, f.proc);
+    f.proc->rawAttributeId = 0;
+    EXPECT_EQ(HasAttribute(a.id, f.proc), 1) << doc << " " << a.id;
+    EXPECT_EQ(found, a.value ? 1 : 0) << doc << " " << a.id;
+    EXPECT_STREQ(value, a.value ? a.value : "") << doc;
+    EXPECT_EQ(Tell(f.stream), pos);
+  }
+}
+
+TEST(Token, AttributeValues) {
+  ExpectAttributes("<P ALIGN=center>", {{kAttrAlign, "center"}}, 1);
+  ExpectAttributes("<a href='x?a=1&amp;b=2'>", {{kAttrHref, "x?a=1&amp;b=2"}}, 1, kAttrHref);
+  ExpectAttributes("<a href='x?a=1&amp;b=2'>", {{kAttrHref, "x?a=1&b=2"}}, 1);
+  ExpectAttributes("<a href=x?a=1&amp;b=2>", {{kAttrHref, "x?a=1&b=2"}}, 1, kAttrHref);
+  ExpectAttributes("<ul dingbat=\"&bull;\">", {{kAttrDingbat, "&bull;"}}, 1, kAttrDingbat);
+  ExpectAttributes("<td nowrap>", {{kAttrNowrap, nullptr}}, 1);
+  ExpectAttributes("<td width=12345>", {{kAttrWidth, "123"}}, 1, 0, 4);
+  ExpectAttributes("<img alt=\"&vepsilon; &#x2014; &lt;\">", {{kAttrAlt, "&vepsilon; \x14 <"}}, 1);
+  ExpectAttributes("<img alt=\"one\r\ntwo\nthree\">", {{kAttrAlt, "onetwothree"}}, 1);
+  ExpectAttributes("<img alt=a\"b\" title = 'c d' src=\"\">",
+                   {{kAttrAlt, "a\"b\""}, {kAttrTitle, "c d"}, {kAttrSrc, ""}}, 3);
+  ExpectAttributes("<p unknown=1 align=left align=right>", {{kAttrAlign, "left"}}, 2);  // both recorded
+  ExpectAttributes("<p \"align\"=x id>", {{kAttrAlign, nullptr}, {kAttrId, nullptr}}, 2);
+}
+
+TEST(Token, SeventeenthAttributeIsNotRecorded) {
+  std::string doc = "<p";
+  for (int i = 0; i < 16; ++i) doc += " id=" + std::to_string(i);
+  doc += " align=right>x";
+  ProcFixture f(doc);
+  f.SetCharset(0x9000);
+  EXPECT_EQ(Tokens(f.proc, kBufferLimit).substr(0, 3), "<p>");
+  EXPECT_EQ(f.proc->attributeCount, 16);
+  ExpectAttributes(doc, {{kAttrId, "0"}}, 16);
+  ProcFixture g(doc);
+  g.SetCharset(0x9000);
+  char text[kScratchSize], value[16];
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, g.proc);
+  EXPECT_EQ(GetAttribute(kAttrAlign, value, sizeof value, g.proc), 0);
+  EXPECT_EQ(HasAttribute(kAttrAlign, g.proc), 0);
+}
+
+TEST(Token, AttributeValuesReadWhileAStopIsRequested) {
+  ProcFixture f("<p align=center>");
+  f.SetCharset(0x9000);
+  char text[kScratchSize], value[16];
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, f.proc);
+  f.proc->inputFlags = kInputStop;  // a handler's paragraph break asked for a stop
+  EXPECT_EQ(GetAttribute(kAttrAlign, value, sizeof value, f.proc), 1);
+  EXPECT_STREQ(value, "center");
+  EXPECT_EQ(f.proc->inputFlags, kInputStop);
+  EXPECT_EQ(GetAttribute(kAttrAlign, value, 0, f.proc), 0);  // no room at all: nothing written
+}
+
+TEST(Token, MultiByteCharacterEndingANameIsKept) {
+  // The character after a tag name or a reference is read again whole.
+  EXPECT_EQ(Tokens("&copy\xC3\xA9<b\xE2\x80\x94>", 0, 0x3027), "&{A9}|\\xE9|<b>");
+  EXPECT_EQ(Tokens("&amp\x82\xA0x", 0, 0x2005), "&|\\x82A0|x");
+  EXPECT_EQ(Tokens("<br\x82\xA0>", 0, 0x2005), "<br>");
+}
+
+TEST(Token, Utf16Input) {
+  ProcFixture f(std::string("<\0b\0>\0&\0l\0t\0;\0", 14));
+  f.SetCharset(0x1000, 0xFE);
+  EXPECT_EQ(Tokens(f.proc), "<b>|&{3C}");
+  ProcFixture g(std::string("\0<\0p\0 \0c", 9));  // unterminated, and half a unit at the end
+  g.SetCharset(0x1000, 0xFF);
+  EXPECT_EQ(Tokens(g.proc), "<|p| |c");
+}
+
+TEST(Token, PathologicalInputsKeepTheirTokens) {
+  // The same tokens as a reading without any remembered failure gives: each
+  // case built so that later scans start inside a failed one.
+  struct Case {
+    std::string doc;
+    std::string tokens;
+  };
+  const Case cases[] = {
+      {"<a x=\"<b y='>' \" z=\"<i>", "<|a| |x|=|\"|<b>"},  // the b tag ends at the last ">"
+      {"<!-- <b> -- <i", "<|!|-|-| |<b>| |-|-| |<|i"},
+      {"<!x [<!y [>", "<|!|x| |[|<|!|y| |[|>"},
+      {"<a b='<c d=\"<e>", "<|a| |b|=|'|<|c| |d|=|\"|<?>"},
+      {"<x \"<y \"<z>", "<?>"},
+      {"<x '<y '<z>", "<?>"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Tokens(c.doc), c.tokens) << c.doc;
+}
+
+TEST(Token, LongPathologicalRunsAreReadToTheirEnd) {
+  for (const std::string unit : {"<a", "<!--", "</", "<!x[", "<a x=\"", "<?"}) {
+    std::string doc;
+    while (doc.size() < 20000) doc += unit;
+    ProcFixture f(doc);
+    f.SetCharset(0x9000);
+    std::string expected;
+    for (char c : doc) expected += std::string(expected.empty() ? "" : "|") + c;
+    EXPECT_EQ(Tokens(f.proc), expected) << unit;
+  }
+}
+
+TEST(Token, TextBeforeTableTag) {
+  struct Case {
+    const char *ahead;
+    uint16_t answer;
+  };
+  const Case cases[] = {
+      {"  <b> x", 1},      {" <!-- c --> </td>", 0}, {"<p></p><tr>", 0},
+      {"\r\n\t", 0},       {"&nbsp;", 1},             {"<img src=x></table>", 0},
+      {"&#32;<td>", 0},    {"\x1B$B", 1},
+  };
+  for (const Case &c : cases) {
+    ProcFixture f(std::string("<p align=left>") + c.ahead);
+    f.SetCharset(0x9000);
+    char text[kScratchSize];
+    TokenRecord t{};
+    NextToken(&t, text, kBufferLimit, f.proc);
+    const uint32_t pos = Tell(f.stream);
+    EXPECT_EQ(HasTextBeforeTableTag(f.proc), c.answer) << c.ahead;
+    EXPECT_EQ(Tell(f.stream), pos);
+    EXPECT_EQ(f.proc->inputFlags, 0);  // an end met ahead is not the reader's end
+    char value[16];
+    EXPECT_EQ(GetAttribute(kAttrAlign, value, sizeof value, f.proc), 1);  // the tag's entries stay
+    EXPECT_STREQ(value, "left");
+  }
+}
+
+TEST(Token, TextBeforeTableTagAcrossAStretchOfTags) {
+  // Asked at every end tag of a long run, the answer stays that of the run.
+  std::string doc = "<td>";
+  for (int i = 0; i < 200; ++i) doc += "<p></p>";
+  doc += "x</td>";
+  ProcFixture f(doc);
+  f.SetCharset(0x9000);
+  char text[kScratchSize];
+  TokenRecord t{};
+  int asked = 0;
+  while (true) {
+    const uint16_t c = NextToken(&t, text, kBufferLimit, f.proc);
+    if (f.proc->inputFlags) break;
+    if (t.flags == kTokEnd && t.tag == kTagP) {
+      EXPECT_EQ(HasTextBeforeTableTag(f.proc), 1);
+      ++asked;
+    }
+    if (c == 'x') EXPECT_EQ(asked, 200);
+  }
+  EXPECT_EQ(asked, 200);
+}
+
+}  // namespace
+}  // namespace hf
