@@ -82,7 +82,7 @@ void StartOrdered(ListLevelRecord *record, Proc *proc) {
   SetBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
 
   char value[32];
-  if (GetAttribute(kAttrStart, value, sizeof value, proc) || GetAttribute(kAttrSeqnum, value, sizeof value, proc)) {
+  if (ReadValue(kAttrStart, value, sizeof value, proc) || ReadValue(kAttrSeqnum, value, sizeof value, proc)) {
     const int64_t count = int64_t(ParseLength(value, kUnitNone, proc)) - 1;
     record->itemCount = uint16_t(count < 0 ? 0 : count > UINT16_MAX ? UINT16_MAX : count);
   } else if (HasAttribute(kAttrContinue, proc)) {
@@ -93,7 +93,7 @@ void StartOrdered(ListLevelRecord *record, Proc *proc) {
 
   record->kind &= kNumberingMask;
   char type[12];
-  const bool typed = GetAttribute(kAttrType, type, sizeof type, proc) != 0;
+  const bool typed = ReadValue(kAttrType, type, sizeof type, proc) != 0;
   record->kind |= typed ? NumberingOfType(type, kListDecimal) : uint16_t(kListDecimal);
 }
 
@@ -109,13 +109,13 @@ void StartUnordered(ListLevelRecord *record, Proc *proc) {
     return;
   }
   char *src = AttributeBuffer(proc);
-  if (src && GetAttribute(kAttrSrc, src, kBufferLimit, proc)) {
+  if (src && ReadValue(kAttrSrc, src, kBufferLimit, proc)) {
     record->bulletImage = uint32_t(RegisterString(src, proc));
     record->bullet = 0;
     return;
   }
   char type[16];
-  if (GetAttribute(kAttrType, type, sizeof type, proc)) {
+  if (ReadValue(kAttrType, type, sizeof type, proc)) {
     record->bullet = BulletOfType(type);
     return;
   }
@@ -143,12 +143,12 @@ uint16_t UnorderedLabel(const ListLevelRecord *record, uint32_t *image, Proc *pr
     label = 0;
   }
   char *value = AttributeBuffer(proc);
-  if (value && GetAttribute(kAttrSrc, value, kBufferLimit, proc)) {
+  if (value && ReadValue(kAttrSrc, value, kBufferLimit, proc)) {
     *image = uint32_t(RegisterString(value, proc));
     return 0;
   }
   char type[15];
-  if (GetAttribute(kAttrType, type, sizeof type, proc)) {
+  if (ReadValue(kAttrType, type, sizeof type, proc)) {
     *image = 0;
     return BulletOfType(type);
   }
@@ -166,13 +166,13 @@ uint16_t OrderedLabel(ListLevelRecord *record, Proc *proc) {
   uint16_t label = kListUnknownType;
   record->itemStyle = record->kind;
   char value[31];
-  if (GetAttribute(kAttrValue, value, sizeof value, proc)) {
+  if (ReadValue(kAttrValue, value, sizeof value, proc)) {
     if (const int32_t number = ParseLength(value, kUnitNone, proc)) record->itemCount = uint16_t(number);
-  } else if (GetAttribute(kAttrSkip, value, sizeof value, proc)) {
+  } else if (ReadValue(kAttrSkip, value, sizeof value, proc)) {
     record->skip = uint16_t(ParseLength(value, kUnitNone, proc));  // applied at the next item
   }
   char type[12];
-  if (GetAttribute(kAttrType, type, sizeof type, proc)) {
+  if (ReadValue(kAttrType, type, sizeof type, proc)) {
     label = NumberingOfType(type, kListUnknownType);
     record->itemStyle = uint16_t((record->itemStyle & kNumberingMask) | label);
   }

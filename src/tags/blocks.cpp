@@ -58,7 +58,7 @@ int32_t CurrentColumnWidth(Proc *) { return kPageWidth; }
 // 0 when absent.
 int32_t LengthAttribute(uint16_t id, Proc *proc) {
   char value[kSmallValue];
-  if (!GetAttribute(id, value, sizeof value, proc)) return 0;
+  if (!ReadValue(id, value, sizeof value, proc)) return 0;
   return ParseLength(value, kUnitPixel, proc);
 }
 
@@ -171,7 +171,7 @@ void StartRule(TokenRecord *, Proc *proc) {
   int32_t offset = 0;
   if (!inTable) {
     char align[kSmallValue];
-    GetAttribute(kAttrAlign, align, sizeof align, proc);
+    ReadValue(kAttrAlign, align, sizeof align, proc);
     if (CompareNoCase(align, "left") == 0 || CompareNoCase(align, "bleedleft") == 0) {
       placement = kPlaceLeft;
     } else if (CompareNoCase(align, "right") == 0 || CompareNoCase(align, "bleedright") == 0) {
@@ -189,7 +189,7 @@ void StartRule(TokenRecord *, Proc *proc) {
 void StartNote(TokenRecord *token, Proc *proc) {
   uint8_t style = kStyleNotePlain;
   char role[8];
-  if (GetAttribute(kAttrRole, role, sizeof role, proc)) {
+  if (ReadValue(kAttrRole, role, sizeof role, proc)) {
     if (CompareNoCase(role, "note") == 0)
       style = kStyleNote;
     else if (CompareNoCase(role, "caution") == 0)
@@ -269,9 +269,9 @@ void StartOption(TokenRecord *, Proc *proc) {
 
 void StartInput(TokenRecord *, Proc *proc) {
   char *value = AttributeBuffer(proc);
-  if (!value || !GetAttribute(kAttrType, value, kBufferLimit, proc)) return;
+  if (!value || !ReadValue(kAttrType, value, kBufferLimit, proc)) return;
   if (CompareNoCase(value, "text") != 0) return;
-  if (GetAttribute(kAttrValue, value, kBufferLimit, proc)) EmitString(value, proc);
+  if (ReadValue(kAttrValue, value, kBufferLimit, proc)) EmitString(value, proc);
 }
 
 }  // namespace hf

@@ -92,7 +92,7 @@ bool SpanColourText(char *style, char *out, size_t outSize) {
 
 void StartBaseFont(TokenRecord *, Proc *proc) {
   char value[kSizeValue];
-  if (!GetAttribute(kAttrSize, value, sizeof value, proc)) return;
+  if (!ReadValue(kAttrSize, value, sizeof value, proc)) return;
   const int32_t size = ParseLength(value, kUnitNone, proc);
   if (size >= 1 && size <= 7) proc->save.baseFontSize = kSizeStep[size];
 }
@@ -102,12 +102,12 @@ void StartFont(TokenRecord *token, Proc *proc) {
   bool changes = false;
 
   char value[kFaceValue];
-  if (GetAttribute(kAttrSize, value, kSizeValue, proc)) {
+  if (ReadValue(kAttrSize, value, kSizeValue, proc)) {
     changes = true;
     const int step = FontSizeStep(value, proc);
     if (step >= 0) record.size = kSizeStep[step];
   }
-  if (GetAttribute(kAttrFace, value, sizeof value, proc)) {
+  if (ReadValue(kAttrFace, value, sizeof value, proc)) {
     changes = true;
     // Only the first family of a list counts.
     for (char *p = value; *p; ++p) {
@@ -120,7 +120,7 @@ void StartFont(TokenRecord *token, Proc *proc) {
     // 0 (the table is full) and 0xFF (it cannot grow) name no font.
     if (record.font != 0xFF && record.font != 0) EmitFont(record.font, proc);
   }
-  if (GetAttribute(kAttrColor, value, kColourValue, proc)) {
+  if (ReadValue(kAttrColor, value, kColourValue, proc)) {
     const uint32_t colour = ParseColor(value, proc);
     if (colour != record.colour) {
       proc->save.textColor = colour;
@@ -135,7 +135,7 @@ void StartFont(TokenRecord *token, Proc *proc) {
 void StartSpan(TokenRecord *, Proc *proc) {
   if (proc->utf16Order != 0) return;
   char *style = AttributeBuffer(proc);
-  if (!style || !GetAttribute(kAttrStyle, style, kBufferLimit, proc)) return;
+  if (!style || !ReadValue(kAttrStyle, style, kBufferLimit, proc)) return;
   char text[kColourText];
   if (!SpanColourText(style, text, sizeof text)) return;
   const uint32_t colour = ParseColor(text, proc);
@@ -155,7 +155,7 @@ void StartBody(TokenRecord *token, Proc *proc) {
   if (s.modeFlags & kModeTitle) CloseTitle(proc);
 
   char value[kColourValue];
-  if (GetAttribute(kAttrText, value, sizeof value, proc)) {
+  if (ReadValue(kAttrText, value, sizeof value, proc)) {
     const uint32_t colour = ParseColor(value, proc);
     if (colour != s.textColor || s.textColorKind != 0) {
       SoTextColor(proc, 0, ClearTop(colour));
@@ -167,8 +167,10 @@ void StartBody(TokenRecord *token, Proc *proc) {
       MakeCustomLevel(token, &record, proc);
     }
   }
-  if (GetAttribute(kAttrLink, value, sizeof value, proc)) s.linkColor = ParseColor(value, proc);
-  if (GetAttribute(kAttrBgcolor, value, sizeof value, proc) || GetAttribute(kAttrRgb, value, sizeof value, proc)) {
+  if (ReadValue(kAttrLink, value, sizeof value, proc)) s.linkColor = ParseColor(value, proc);
+  // bgcolor, or rgb only when bgcolor is absent altogether.
+  const uint16_t background = HasAttribute(kAttrBgcolor, proc) ? kAttrBgcolor : kAttrRgb;
+  if (ReadValue(background, value, sizeof value, proc)) {
     const uint32_t colour = ParseColor(value, proc);
     if (colour != s.backColor) {
       SoValue(proc, SO_VALUE_BACKGROUND, colour, 0, 0);

@@ -12,12 +12,16 @@
 
 namespace hf {
 
+uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
+  return GetAttribute(id, buffer, size, proc) && buffer[0] != 0;
+}
+
 uint16_t GetRawAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
   // While RawAttributeId is set, the quoted-value reader copies "&" as it
   // stands instead of resolving the reference.
   const uint16_t saved = proc->rawAttributeId;
   proc->rawAttributeId = id;
-  const uint16_t found = GetAttribute(id, buffer, size, proc);
+  const uint16_t found = ReadValue(id, buffer, size, proc);
   proc->rawAttributeId = saved;
   return found;
 }
@@ -49,7 +53,7 @@ void SetSpanColourActive(bool active, Proc *proc) {
 
 bool ShowSourceImage(Proc *proc) {
   char *src = AttributeBuffer(proc);
-  if (!src || !GetAttribute(kAttrSrc, src, kBufferLimit, proc)) return false;
+  if (!src || !ReadValue(kAttrSrc, src, kBufferLimit, proc)) return false;
   const int32_t id = RegisterString(src, proc);
   AnnounceGraphicById(id, -1, 30, 0, 0, proc);
   return true;

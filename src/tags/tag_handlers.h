@@ -13,8 +13,13 @@ namespace hf {
 // The instance's attribute value buffer (2102 bytes, held during a read
 // call), or null outside one.
 inline char *AttributeBuffer(Proc *proc) { return reinterpret_cast<char *>(proc->attrBuffer); }
+// Reads an attribute's value for a handler: 1 only when the last tag carried
+// the attribute with a non-empty value. A missing or empty attribute makes
+// the handler skip the step that needs it.
+uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc);
 // Reads an attribute whose value keeps "&" as written (for dingbat values,
-// whose references the handler resolves itself). 1 when it has a value.
+// whose references the handler resolves itself). 1 when it has a non-empty
+// value.
 uint16_t GetRawAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc);
 // The code point of a dingbat value that begins with "&": the value is cut at
 // the first ';' found within `scan` bytes and the name after the "&" looked
