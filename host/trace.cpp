@@ -101,6 +101,10 @@ class Instance {
       return false;
     }
     f_.localUp(&host_.routines, &stream_, proc_);
+    if (!stream_) {
+      err->append("htmlfilter: VwLocalUp failed\n");
+      return false;
+    }
     for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) f_.setSoRtn(slot, RecordingRoutine(slot), proc_);
     f_.setUser(kUser1, kUser2, proc_);
     return true;

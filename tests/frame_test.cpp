@@ -154,3 +154,12 @@ TEST(FrameTest, AllocationFailureIsReportedAndNothingLeaks) {
 }
 
 }  // namespace
+
+namespace {
+TEST(FrameTest, StreamEntryPointsRefuseANullStream) {
+  uint32_t pos = 5;
+  EXPECT_EQ(VwStreamTell(nullptr, &pos), -1);
+  EXPECT_EQ(pos, 5u);
+  EXPECT_EQ(VwStreamSeek(nullptr, &pos), -1);
+}
+}  // namespace

@@ -85,7 +85,8 @@ void ExpectChunkFreeAndResumable(const std::string &doc, uint16_t fileType) {
 // Allocation failures. The instance is the first allocation of a reading and
 // its failure leaves the host without an instance (status 2). The stream
 // record of VwLocalUp is the second; its failure comes back as a null stream,
-// with which a host cannot go on (checked on the entry points below). Every
+// with which the host cannot go on (status 2, and the stream entry points
+// refuse a null stream). Every
 // later failure must reach the host as SoFail 0 while the reading still ends
 // with the document break, and every block must be freed by the end.
 constexpr uint64_t kInstanceAllocation = 1;
@@ -127,7 +128,6 @@ TEST_P(AllocationSweep, EveryFailureIsReportedAndNothingLeaks) {
   // Failures are gathered per kind, so that one fault shows as one line.
   std::string leaked, unreported, unended;
   for (uint64_t i = 1; i <= count; ++i) {
-    if (i == kStreamAllocation) continue;
     FailAllocationAt(i);
     const uint64_t start = AllocationCount();
     const std::string trace = Trace(doc, opts, &status);
@@ -138,9 +138,11 @@ TEST_P(AllocationSweep, EveryFailureIsReportedAndNothingLeaks) {
     if (LiveBlocks() != live) leaked += at;
     // The readings are deterministic up to the failure, so it did happen.
     ASSERT_GE(made, i) << "allocation" << at;
-    if (i == kInstanceAllocation) {
+    if (i == kInstanceAllocation || i == kStreamAllocation) {
       EXPECT_EQ(status, host::kExitUsage);
-      EXPECT_NE(trace.find("VwAllocProc failed"), std::string::npos) << trace;
+      EXPECT_NE(trace.find(i == kInstanceAllocation ? "VwAllocProc failed" : "VwLocalUp failed"),
+                std::string::npos)
+          << trace;
       continue;
     }
     ASSERT_EQ(status, host::kExitOk) << "allocation" << at << "\n" << Excerpt(trace);

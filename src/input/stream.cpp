@@ -110,12 +110,13 @@ uint32_t SeekPosition(Proc *proc, uint32_t position) {
 extern "C" {
 
 VW_EXPORT int16_t VW_CALL VwStreamTell(StreamRecord *stream, uint32_t *position) {
+  if (!stream) return -1;
   if (position) *position = hf::Tell(stream);
   return 0;
 }
 
 VW_EXPORT int16_t VW_CALL VwStreamSeek(StreamRecord *stream, const uint32_t *position) {
-  if (!position) return -1;
+  if (!stream || !position) return -1;
   return int16_t(hf::Seek(stream, int32_t(*position), VW_SEEK_SET));
 }
 

@@ -94,10 +94,10 @@ int16_t InternLevel(const FormatLevel *record, Proc *proc) {
     const FormatLevel *existing = static_cast<const FormatLevel *>(ArrayGet(pool, i));
     if (existing && SameLevel(*existing, *record)) return int16_t(i);
   }
-  if (pool->count >= kMaxLevels) {
-    proc->inputFlags |= kInputNoMemory;
-    return -1;
-  }
+  // Level numbers are signed 16-bit. A pool holding every number there is
+  // is not out of memory: the new element just keeps its parent's formatting
+  // and the reading goes on.
+  if (pool->count >= kMaxLevels) return -1;
   uint16_t position = 0;
   auto *added = static_cast<FormatLevel *>(ArrayAppend(proc, pool, &position));
   if (!added) return -1;
