@@ -72,7 +72,7 @@ TEST(Values, Alignment) {
   const std::pair<const char *, uint16_t> cases[] = {
       {"<p align=CENTER>", kAlignCenter}, {"<p align=middle>", kAlignCenter}, {"<p align=left>", kAlignLeft},
       {"<p align=justify>", kAlignLeft},  {"<p align=right>", kAlignRight},   {"<p align=bleedright>", kAlignRight},
-      {"<p align=just>", kAlignJustify},  {"<p align=indent>", kAlignJustify}, {"<p align=''>", kAlignLeft},
+      {"<p align=just>", kAlignJustify},  {"<p align=indent>", kAlignJustify}, {"<p align=''>", kAlignNone},  // empty is absent
       {"<p>", kAlignNone},                {"<p align>", kAlignNone},
   };
   for (const auto &[doc, align] : cases) {

@@ -206,7 +206,9 @@ uint32_t ParseColor(const char *text, Proc *proc) {
 
 uint16_t ParseAlign(Proc *proc) {
   char value[15];
-  if (!GetAttribute(kAttrAlign, value, sizeof value, proc)) return kAlignNone;
+  // An empty value counts as no align attribute, like every empty value a
+  // handler reads.
+  if (!GetAttribute(kAttrAlign, value, sizeof value, proc) || value[0] == 0) return kAlignNone;
   if (CompareNoCase(value, "right") == 0 || CompareNoCase(value, "bleedright") == 0) return kAlignRight;
   if (CompareNoCase(value, "center") == 0 || CompareNoCase(value, "middle") == 0) return kAlignCenter;
   if (CompareNoCase(value, "just") == 0 || CompareNoCase(value, "indent") == 0) return kAlignJustify;
