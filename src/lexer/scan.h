@@ -24,9 +24,34 @@ enum CharClass : uint16_t {
   kClsBlankOrEq = 0x0400,      // a blank or "="
 };
 
-extern const uint16_t kCharClass[256];
+constexpr uint16_t ClassOf(uint8_t c) {
+  const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\b';
+  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  uint16_t cls = 0;
+  if (blank) cls |= kClsBlank | kClsBlankOrEq | kClsUnquotedStop | kClsAttrNameStop;
+  if (c == '"' || c == '=' || c == '>') cls |= kClsAttrNameStop;
+  if (c == '&' || c == '>') cls |= kClsUnquotedStop;
+  if (c == '"' || c == '&' || c == '\r' || c == '\n') cls |= kClsDoubleRunStop;
+  if (c == '\'' || c == '&' || c == '\r' || c == '\n') cls |= kClsSingleRunStop;
+  if (c == '>') cls |= kClsGt;
+  if (c == '-') cls |= kClsDash;
+  if (alnum || c == ':' || c == '-' || c == '_') cls |= kClsTagName;
+  if (alnum || c == '!' || c == ':' || c == '-' || c == '_') cls |= kClsDeclName;
+  if (alnum || c == '#') cls |= kClsRefNumber;
+  if (c == '=') cls |= kClsBlankOrEq;
+  return cls;
+}
 
-inline bool HasClass(uint16_t c, uint16_t cls) { return c < 256 && (kCharClass[c] & cls) != 0; }
+struct CharClasses {
+  uint16_t v[256];
+  constexpr CharClasses() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = ClassOf(uint8_t(i));
+  }
+};
+
+inline constexpr CharClasses kCharClasses{};
+
+inline bool HasClass(uint16_t c, uint16_t cls) { return c < 256 && (kCharClasses.v[c] & cls) != 0; }
 
 // A byte buffer filled up to a limit: characters beyond it are dropped, and a
 // NUL always follows the text (at index limit at the latest). `last` and
@@ -52,13 +77,17 @@ inline void Append(TextBuf *b, uint16_t c) {
 // Takes back what was appended from `start` on (the bytes become zero).
 void DropSince(TextBuf *b, uint16_t start);
 
+// Every ASCII byte is a character of its own (no UTF-16, no JIS pairs).
+inline bool ByteDecoding(const Proc *proc) {
+  return !proc->utf16Order && proc->save.charset != kCharsetJisPair;
+}
+
 // The next character, decoded, without consuming it; 0 when InputFlags is
 // already set, 0xFFFF (and the end mark) at the end of the input.
 inline uint16_t PeekUnit(Proc *proc) {
   if (proc->inputFlags) return 0;
   StreamRecord *s = proc->stream;
-  if (!proc->utf16Order && s->remaining > 0 && *s->next < 0x80 && proc->save.charset != kCharsetJisPair)
-    return *s->next;
+  if (s->remaining > 0 && *s->next < 0x80 && ByteDecoding(proc)) return *s->next;
   const uint32_t at = Tell(s);
   const uint16_t c = DecodeCharInline(proc);
   SeekTo(s, at);

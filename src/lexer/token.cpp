@@ -17,32 +17,6 @@ namespace hf {
 
 namespace {
 
-constexpr uint16_t kClassOf(uint8_t c) {
-  uint16_t cls = 0;
-  const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\b';
-  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  if (blank) cls |= kClsBlank | kClsBlankOrEq | kClsUnquotedStop;
-  if (blank || c == '"' || c == '=' || c == '>') cls |= kClsAttrNameStop;
-  if (c == '&' || c == '>') cls |= kClsUnquotedStop;
-  if (c == '"' || c == '&' || c == '\r' || c == '\n') cls |= kClsDoubleRunStop;
-  if (c == '\'' || c == '&' || c == '\r' || c == '\n') cls |= kClsSingleRunStop;
-  if (c == '>') cls |= kClsGt;
-  if (c == '-') cls |= kClsDash;
-  if (alnum || c == ':' || c == '-' || c == '_') cls |= kClsTagName;
-  if (alnum || c == '!' || c == ':' || c == '-' || c == '_') cls |= kClsDeclName;
-  if (alnum || c == '#') cls |= kClsRefNumber;
-  if (c == '=') cls |= kClsBlankOrEq;
-  return cls;
-}
-
-struct ClassTable {
-  uint16_t v[256];
-  constexpr ClassTable() : v() {
-    for (int i = 0; i < 256; ++i) v[i] = kClassOf(uint8_t(i));
-  }
-};
-constexpr ClassTable kClasses;
-
 // The attribute name as read, whatever room the tag text buffer had left.
 struct NameCapture {
   char text[16];
@@ -63,7 +37,28 @@ struct NameCapture {
 void ReadUntil(TextBuf *b, uint16_t stops, bool keep, Proc *proc, NameCapture *name = nullptr) {
   StreamRecord *s = proc->stream;
   const uint16_t start = b->len;
+  const bool bytes = ByteDecoding(proc);
   for (;;) {
+    if (proc->inputFlags) break;
+    if (bytes) {
+      // ASCII bytes are their own characters: straight from the buffer.
+      bool stopped = false;
+      while (s->remaining > 0 && *s->next < 0x80) {
+        const uint8_t c = *s->next;
+        if (kCharClasses.v[c] & stops) {
+          stopped = true;
+          if (keep) {
+            ++s->next, --s->remaining;
+            Append(b, c);
+          }
+          break;
+        }
+        ++s->next, --s->remaining;
+        Append(b, c);
+        if (name) name->Add(c);
+      }
+      if (stopped) break;
+    }
     const uint32_t before = Tell(s);
     const uint16_t c = TakeUnit(proc);
     if (proc->inputFlags || c == kEndOfData) break;
@@ -256,8 +251,11 @@ void ConsumeBang(TextBuf *b, Proc *proc) {
 // failed scan leaves "shadows" in the instance: configurations at stream
 // positions that are known to reach the end without closing. A later scan
 // that meets a shadow in the same or a weaker state at the same position
-// fails too, without reading further. A shadow in the "until >" state says
-// that no ">" follows at all, which dooms every construct.
+// fails too, without reading further. Two shadows are facts about what the
+// rest of the input lacks: no ">" at all (which dooms every construct) and
+// no "]" (which dooms a declaration inside brackets). Every construct keeps
+// its ">"; only a declaration's bracket depth is capped, to keep the state
+// small.
 // ---------------------------------------------------------------------------
 
 enum MarkupKind : uint8_t {
@@ -291,6 +289,7 @@ enum ScanSub : uint8_t {
   kSubCommentDash,     // a "-" of the comment body was read
   kSubDecl,            // declaration, outside quotes
   kSubDeclQuoted,      // declaration, inside quotes
+  kSubNoClose,         // shadows only: no "]" follows, so no bracket closes
 };
 
 constexpr uint32_t kLiteralCommentModes = kModeListing | kModeXmp | kModePlaintext | kModeTitle;
@@ -338,7 +337,7 @@ ScanShadow InitialScan(MarkupKind kind, uint16_t textLen, uint16_t limit, uint32
 }
 
 // One character of the construct, exactly as the readers above treat it.
-void ScanStep(ScanShadow *st, uint16_t c) {
+inline __attribute__((always_inline)) void ScanStep(ScanShadow *st, uint16_t c) {
   const bool blank = HasClass(c, kClsBlank);
   for (;;) {
     switch (st->sub) {
@@ -456,6 +455,7 @@ void ScanStep(ScanShadow *st, uint16_t c) {
 // state at all when no ">" follows.
 bool Dominates(const ScanShadow &shadow, const ScanShadow &st) {
   if (shadow.sub == kSubUntilGt) return true;
+  if (shadow.sub == kSubNoClose) return (st.sub == kSubDecl || st.sub == kSubDeclQuoted) && st.depth > 0;
   if (shadow.sub != st.sub || shadow.quote != st.quote) return false;
   switch (shadow.sub) {
     case kSubTagName:
@@ -468,6 +468,19 @@ bool Dominates(const ScanShadow &shadow, const ScanShadow &st) {
 
 bool SameDecoding(const ScanShadow &a, const ScanShadow &b) {
   return a.charset == b.charset && a.utf16Order == b.utf16Order;
+}
+
+// Decodings in which a ">" byte is a ">" character wherever decoding starts
+// (single-byte sets and UTF-8): there "no > from here on" holds for every
+// later position too, and such a shadow never has to be moved.
+bool GtAnywhere(const ScanShadow &sh) {
+  return !sh.utf16Order && (!(sh.charset & 0x6000) || sh.charset == kCharsetUtf8);
+}
+
+// Such facts about what is missing from the rest of the input ("no >", "no
+// ]") stay where they were found and hold for every later position.
+bool IsFixedFact(const ScanShadow &sh) {
+  return (sh.sub == kSubUntilGt || sh.sub == kSubNoClose) && GtAnywhere(sh);
 }
 
 ScanMemo &ScanMemoOf(Proc *proc) {
@@ -505,7 +518,7 @@ void BringShadowsForward(ScanMemo &m, const ScanShadow &like, uint32_t target, P
   StreamRecord *s = proc->stream;
   for (int i = 0; i < m.count; ++i) {
     ScanShadow sh = m.shadows[i];
-    if (!SameDecoding(sh, like) || sh.pos >= target) continue;
+    if (!SameDecoding(sh, like) || sh.pos >= target || IsFixedFact(sh)) continue;
     SeekTo(s, sh.pos);
     bool lost = false;
     while (sh.pos < target && !lost) {
@@ -532,32 +545,72 @@ void BringShadowsForward(ScanMemo &m, const ScanShadow &like, uint32_t target, P
 
 enum ScanOutcome : uint8_t { kScanUnknown, kScanFails, kScanSucceeds };
 
+// A scan from `start` reached the end: it becomes a shadow, with the facts
+// of what the rest of the input lacks.
+void RecordFailure(ScanMemo &m, const ScanShadow &start, uint32_t afterLastGt, bool opened,
+                   uint32_t afterLastClose) {
+  if (m.count == 0 || start.pos < m.regionStart) m.regionStart = start.pos;
+  ScanShadow fact = start;
+  fact.sub = kSubUntilGt;
+  fact.pos = afterLastGt;
+  AddShadow(m, fact);
+  if (opened) {
+    fact.sub = kSubNoClose;
+    fact.pos = afterLastClose;
+    AddShadow(m, fact);
+  }
+  if (afterLastGt != start.pos) AddShadow(m, start);
+}
+
+// The first characters of a scan are read beside the fixed facts alone:
+// most scans in a failed stretch are doomed (or done) that soon, and the
+// moving shadows need not be brought up to them.
+constexpr int kStepsBeforeShadows = 4;
+
 // Runs the scanner from `start` beside the shadows. Ends early when a shadow
 // dooms it; reaching the end of the input is a new fact, which is kept.
 ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
   StreamRecord *s = proc->stream;
   ScanMemo &m = ScanMemoOf(proc);
-  BringShadowsForward(m, start, start.pos, proc);
   ScanShadow beside[kScanShadowCount];
-  int index[kScanShadowCount];
+  int index[kScanShadowCount];  // -1 for a fixed fact, which never changes
   int n = 0;
-  for (int i = 0; i < m.count; ++i)
-    if (SameDecoding(m.shadows[i], start) && m.shadows[i].pos >= start.pos) {
-      beside[n] = m.shadows[i];
-      index[n++] = i;
+  bool moving = false;
+  for (int i = 0; i < m.count; ++i) {
+    const ScanShadow &sh = m.shadows[i];
+    if (!SameDecoding(sh, start)) continue;
+    if (!IsFixedFact(sh)) {
+      moving = true;
+      continue;
     }
-  if (n == 0 && !learning) {
-    SeekTo(s, start.pos);
-    return kScanUnknown;
+    if (!learning && sh.sub == kSubUntilGt && sh.pos <= start.pos) return kScanFails;  // no ">" ahead
+    beside[n] = sh;
+    index[n++] = -1;
   }
+  if (n == 0 && !moving && !learning) return kScanUnknown;
 
   SeekTo(s, start.pos);
   ScanShadow cur = start;
-  uint32_t afterLastGt = start.pos;
-  bool doomed = false, reachedEnd = false;
-  while (!doomed) {
+  uint32_t afterLastGt = start.pos, afterLastClose = start.pos;
+  bool opened = false, doomed = false, reachedEnd = false;
+  for (int steps = 0; !doomed; ++steps) {
     const uint32_t x = cur.pos;
-    for (int k = 0; k < n && !doomed; ++k) doomed = beside[k].pos == x && Dominates(beside[k], cur);
+    if (moving && steps == kStepsBeforeShadows) {
+      // A shadow that dooms the scan earlier still dooms it here.
+      BringShadowsForward(m, start, x, proc);
+      for (int i = 0; i < m.count; ++i)
+        if (SameDecoding(m.shadows[i], start) && !IsFixedFact(m.shadows[i]) && m.shadows[i].pos >= x &&
+            n < kScanShadowCount) {
+          beside[n] = m.shadows[i];
+          index[n++] = i;
+        }
+      moving = false;
+      SeekTo(s, x);
+    }
+    for (int k = 0; k < n && !doomed; ++k) {
+      const ScanShadow &sh = beside[k];
+      doomed = (sh.pos == x || (index[k] < 0 && sh.pos <= x)) && Dominates(sh, cur);
+    }
     if (doomed) break;
     const uint16_t c = TakeUnit(proc);
     if (proc->inputFlags) {
@@ -568,11 +621,13 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
     ScanStep(&cur, c);
     cur.pos = nx;
     for (int k = 0; k < n; ++k)
-      if (beside[k].pos == x) {
+      if (index[k] >= 0 && beside[k].pos == x) {
         ScanStep(&beside[k], c);
         beside[k].pos = nx;
       }
     if (c == '>') afterLastGt = nx;
+    else if (c == ']') afterLastClose = nx;
+    else if (c == '[') opened = true;
     if (cur.sub == kSubTerm) break;
   }
   proc->inputFlags = 0;
@@ -580,18 +635,13 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
 
   if (reachedEnd) {
     // The shadows stay where they were: the run above took them to the end.
-    if (m.count == 0 || start.pos < m.regionStart) m.regionStart = start.pos;
-    ScanShadow noGt = start;
-    noGt.sub = kSubUntilGt;
-    noGt.pos = afterLastGt;
-    AddShadow(m, noGt);
-    if (afterLastGt != start.pos) AddShadow(m, start);
+    RecordFailure(m, start, afterLastGt, opened, afterLastClose);
     return kScanFails;
   }
-  for (int k = n - 1; k >= 0; --k) {
-    if (beside[k].sub == kSubTerm) RemoveShadow(m, index[k]);
-    else m.shadows[index[k]] = beside[k];
-  }
+  for (int k = 0; k < n; ++k)
+    if (index[k] >= 0) m.shadows[index[k]] = beside[k];
+  for (int i = m.count - 1; i >= 0; --i)
+    if (m.shadows[i].sub == kSubTerm) RemoveShadow(m, i);  // cannot happen to a true shadow
   if (doomed && start.pos < m.regionStart) m.regionStart = start.pos;
   return doomed ? kScanFails : kScanSucceeds;
 }
@@ -604,9 +654,38 @@ ScanOutcome PredictScan(const ScanShadow &start, Proc *proc) {
   return RunScan(start, false, proc);
 }
 
-// After the reader found the end of the input inside the construct.
+// After the reader found the end of the input inside the construct. Where
+// ">" and "]" are bytes of their own, the facts come from the bytes alone.
 void LearnScanFailure(const ScanShadow &start, Proc *proc) {
-  if (start.sub != kSubTerm) RunScan(start, true, proc);
+  if (start.sub == kSubTerm) return;
+  if (!GtAnywhere(start)) {
+    RunScan(start, true, proc);
+    return;
+  }
+  StreamRecord *s = proc->stream;
+  SeekTo(s, start.pos);
+  uint32_t afterLastGt = start.pos, afterLastClose = start.pos;
+  bool opened = false;
+  for (;;) {
+    if (s->remaining <= 0) {
+      const uint16_t b = GetByte(s);
+      if (b == kEndOfData) break;
+      SeekTo(s, Tell(s) - 1);  // the buffer holds it now
+      continue;
+    }
+    const uint8_t *p = s->next, *end = s->next + s->remaining;
+    for (; p < end; ++p) {
+      const uint32_t after = s->bufferStart + uint32_t(p - s->buffer) + 1;
+      if (*p == '>') afterLastGt = after;
+      else if (*p == ']') afterLastClose = after;
+      else if (*p == '[') opened = true;
+    }
+    s->next = end;
+    s->remaining = 0;
+  }
+  proc->inputFlags = 0;
+  SeekTo(s, start.pos);
+  RecordFailure(ScanMemoOf(proc), start, afterLastGt, opened, afterLastClose);
 }
 
 // Self-check of the fuzz build: the scanner alone must agree with the reader
@@ -706,7 +785,9 @@ void ReadTag(TokenRecord *token, TextBuf *b, Proc *proc) {
 }
 
 void ClearTagText(char *buffer, uint16_t size) {
-  if (buffer[0]) std::memset(buffer, 0, strnlen(buffer, size));
+  if (!buffer[0]) return;
+  if (size > 1 && !buffer[1]) buffer[0] = 0;  // a one-character text, the usual "<" or "&"
+  else std::memset(buffer, 0, strnlen(buffer, size));
 }
 
 bool IsLookAheadBlank(uint16_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
@@ -720,18 +801,6 @@ bool ChangesTokenizing(uint8_t tag) {
 
 }  // namespace
 
-const uint16_t kCharClass[256] = {
-#define HF_ROW(i) kClasses.v[i]
-#define HF_ROW8(i) HF_ROW(i), HF_ROW(i + 1), HF_ROW(i + 2), HF_ROW(i + 3), HF_ROW(i + 4), HF_ROW(i + 5), \
-                   HF_ROW(i + 6), HF_ROW(i + 7)
-#define HF_ROW64(i) HF_ROW8(i), HF_ROW8(i + 8), HF_ROW8(i + 16), HF_ROW8(i + 24), HF_ROW8(i + 32), \
-                    HF_ROW8(i + 40), HF_ROW8(i + 48), HF_ROW8(i + 56)
-    HF_ROW64(0), HF_ROW64(64), HF_ROW64(128), HF_ROW64(192),
-#undef HF_ROW64
-#undef HF_ROW8
-#undef HF_ROW
-};
-
 void DropSince(TextBuf *b, uint16_t start) {
   if (b->len > start) std::memset(b->data + start, 0, b->len - start);
   b->len = start;
@@ -741,8 +810,21 @@ void DropSince(TextBuf *b, uint16_t start) {
 uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
   StreamRecord *s = proc->stream;
   const uint16_t start = b->len;
-  uint32_t before;
+  const bool bytes = ByteDecoding(proc);
+  uint32_t before = Tell(s);
   for (;;) {
+    if (proc->inputFlags) break;
+    if (bytes) {
+      while (s->remaining > 0 && *s->next < 0x80 && b->len < b->limit && (kCharClasses.v[*s->next] & nameClass)) {
+        Append(b, *s->next);
+        ++s->next, --s->remaining;
+      }
+      // An ASCII byte in the buffer ended the name: it is simply not taken.
+      if (s->remaining > 0 && *s->next < 0x80) {
+        before = Tell(s);
+        break;
+      }
+    }
     before = Tell(s);
     const uint16_t c = TakeUnit(proc);
     if (proc->inputFlags || c == kEndOfData || b->len >= b->limit || !HasClass(c, nameClass)) break;
