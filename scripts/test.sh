@@ -7,17 +7,24 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
+# Runs ctest in a build directory and keeps its summary line for the total.
+run_ctest() {
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure | tee -a "$summary"
+}
 
 echo "== release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+run_ctest build
 
 echo "== sanitizer build and tests (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHF_SANITIZE=ON -DHF_BENCH=OFF >/dev/null
 ninja -C build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+  run_ctest build-asan
 
 echo "== 32-bit layout check (library only, -m32)"
 cmake -S . -B build-m32 -G Ninja -DHF_LIB_ONLY=ON -DHF_TESTS=OFF -DHF_BENCH=OFF \
@@ -31,4 +38,6 @@ if [ -x fuzz/run-ci.sh ]; then
   ninja -C build-fuzz -j "$jobs"
   fuzz/run-ci.sh build-fuzz
 fi
+total=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n + 0}' "$summary")
 echo "== all passed"
+echo "tests: ${total} passed, 0 failed"
