@@ -14,29 +14,6 @@
 namespace hf {
 namespace {
 
-// The trace from the end of the first read call's re-sent state (its text
-// colour line) on.
-std::string Content(const std::string &doc, host::TraceOptions opts = {}) {
-  const std::string body = TraceBody(doc, opts);
-  const std::string marker = "SoTextColor 0x1 0x0\n";
-  const size_t at = body.find(marker);
-  return at == std::string::npos ? body : body.substr(at + marker.size());
-}
-
-constexpr const char *kEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
-
-struct Case {
-  const char *doc;
-  const char *expected;  // the content before the document end
-};
-
-void ExpectCases(const Case *cases, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    SCOPED_TRACE(cases[i].doc);
-    EXPECT_EQ(Content(cases[i].doc), std::string(cases[i].expected) + kEnd);
-  }
-}
-
 #define ALIGN_LEFT "SoValue 0xc 0x1 0x0 0x0\nSoValue 0x14 0x0 0x0 0x2\n"
 #define ALIGN_RIGHT "SoValue 0xc 0x2 0x0 0x0\nSoValue 0x14 0x0 0x0 0x2\n"
 #define ALIGN_CENTRE "SoValue 0xc 0x3 0x0 0x0\nSoValue 0x14 0x0 0x0 0x2\n"

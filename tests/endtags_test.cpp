@@ -12,29 +12,6 @@
 namespace hf {
 namespace {
 
-// The trace from the end of the first read call's re-sent state (its text
-// colour line) on.
-std::string Content(const std::string &doc) {
-  const std::string body = TraceBody(doc);
-  const std::string marker = "SoTextColor 0x1 0x0\n";
-  const size_t at = body.find(marker);
-  return at == std::string::npos ? body : body.substr(at + marker.size());
-}
-
-constexpr const char *kEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
-
-struct Case {
-  const char *doc;
-  const char *expected;  // the content before the document end
-};
-
-void ExpectCases(const Case *cases, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    SCOPED_TRACE(cases[i].doc);
-    EXPECT_EQ(Content(cases[i].doc), std::string(cases[i].expected) + kEnd);
-  }
-}
-
 #define BREAK "SoEmitBreak 0x1 0x0\n"
 #define TITLE_BEGIN(N) "SoRangeBegin 0xa0010004 " N " {0x6}\nSoCharset 0x14b00000\n"
 

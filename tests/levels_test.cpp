@@ -8,62 +8,20 @@
 #include <string>
 
 #include "frame/proc.h"
-#include "host_stream.h"
+#include "instance_fixture.h"
 #include "printer.h"
 #include "reader/reader.h"
-#include "recorder.h"
 #include "state/levels.h"
 #include "state/stack.h"
 
 namespace hf {
 namespace {
 
-host::Recorder MakeRecorder(host::Printer *printer) {
-  host::Recorder r;
-  r.printer = printer;
-  return r;
-}
-
 // An opened instance over an empty document whose output calls are printed
 // in the trace format; the section start has run and its output is dropped.
-class LevelsTest : public ::testing::Test {
+class LevelsTest : public InstanceTest {
  protected:
-  void SetUp() override { Open(VW_FILETYPE_HTML); }
-  void TearDown() override { Close(); }
-
-  void Open(uint16_t fileType) {
-    host::InitMemoryStream(&host_, doc_, VW_HOST_READ_COUNT);
-    proc_ = VwAllocProc();
-    VwLocalUp(&host_.routines, &stream_, proc_);
-    for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) VwSetSoRtn(slot, host::RecordingRoutine(slot), proc_);
-    VwSetUser(host::kUser1, host::kUser2, proc_);
-    VwFileInfo info;
-    VwStreamOpen(stream_, fileType, 0, &info, proc_);
-    VwStreamSection(stream_, proc_);
-    Take();
-  }
-  void Close() {
-    if (!proc_) return;
-    VwStreamClose(stream_, proc_);
-    VwLocalDown(stream_, nullptr);
-    VwFreeProc(proc_);
-    proc_ = nullptr;
-  }
-  std::string Take() {
-    printer_.Flush();
-    std::string s = out_;
-    out_.clear();
-    return s;
-  }
-
-  std::string doc_;
-  std::string out_;
-  host::Printer printer_{&out_, true};
-  host::Recorder rec_ = MakeRecorder(&printer_);
-  host::ScopedRecorder scope_{&rec_};
-  host::MemoryStream host_;
-  StreamRecord *stream_ = nullptr;
-  Proc *proc_ = nullptr;
+  void SetUp() override { Open(); }
 };
 
 FormatLevel Level(uint8_t size, uint32_t attributes, uint32_t modes, int16_t indent, uint8_t font, uint8_t layout,
@@ -297,7 +255,7 @@ TEST_F(LevelsTest, TheFontTableStopsAtTheLastNumber) {
 
 TEST_F(LevelsTest, BuiltinFontsGoOutAsZeroForOtherFileTypes) {
   Close();
-  Open(VW_FILETYPE_HTML_SJIS);
+  Open("", VW_FILETYPE_HTML_SJIS);
   // MS Gothic was entered first.
   EXPECT_EQ(InternFontName("MS Gothic", proc_), 1);
   EXPECT_EQ(InternFontName("Courier New", proc_), 4);

@@ -8,23 +8,12 @@
 
 #include "frame/alloc.h"
 #include "frame/proc.h"
-#include "host_stream.h"
+#include "instance_fixture.h"
 #include "lists/lists.h"
-#include "printer.h"
-#include "recorder.h"
 #include "trace_util.h"
 
 namespace hf {
 namespace {
-
-// The trace from the end of the first read call's re-sent state (its text
-// colour line) on.
-std::string Content(const std::string &doc) {
-  const std::string body = TraceBody(doc);
-  const std::string marker = "SoTextColor 0x1 0x0\n";
-  const size_t at = body.find(marker);
-  return at == std::string::npos ? body : body.substr(at + marker.size());
-}
 
 // The texts of the character lines, joined with "|": the labels and the
 // item texts in order.
@@ -39,7 +28,6 @@ std::string Texts(const std::string &doc) {
   return texts;
 }
 
-constexpr const char *kEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
 #define BREAK "SoEmitBreak 0x1 0x0\n"
 #define TAB "SoEmitControl 0x1\n"
 
@@ -163,48 +151,14 @@ TEST(Lists, ElevenNestedLists) {
   EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
 }
 
-host::Recorder MakeRecorder(host::Printer *printer) {
-  host::Recorder r;
-  r.printer = printer;
-  return r;
-}
-
 // An instance after its section start, for driving the list operations
 // directly; its output calls are printed in the trace format.
-class ListState : public ::testing::Test {
+class ListState : public InstanceTest {
  protected:
   void SetUp() override {
-    host::InitMemoryStream(&host_, doc_, VW_HOST_READ_COUNT);
-    proc_ = VwAllocProc();
-    VwLocalUp(&host_.routines, &stream_, proc_);
-    for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) VwSetSoRtn(slot, host::RecordingRoutine(slot), proc_);
-    VwSetUser(host::kUser1, host::kUser2, proc_);
-    VwFileInfo info;
-    VwStreamOpen(stream_, VW_FILETYPE_HTML, 0, &info, proc_);
-    VwStreamSection(stream_, proc_);
+    Open();
     proc_->save.announcedCharset = VW_HOST_CHARSET_UNICODE;
-    Take();
   }
-  void TearDown() override {
-    VwStreamClose(stream_, proc_);
-    VwLocalDown(stream_, nullptr);
-    VwFreeProc(proc_);
-  }
-  std::string Take() {
-    printer_.Flush();
-    std::string s = out_;
-    out_.clear();
-    return s;
-  }
-
-  std::string doc_;
-  std::string out_;
-  host::Printer printer_{&out_, true};
-  host::Recorder rec_ = MakeRecorder(&printer_);
-  host::ScopedRecorder scope_{&rec_};
-  host::MemoryStream host_;
-  StreamRecord *stream_ = nullptr;
-  Proc *proc_ = nullptr;
 };
 
 // The label of an item inside a link is not underlined.

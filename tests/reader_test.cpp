@@ -10,64 +10,19 @@
 
 #include "frame/alloc.h"
 #include "frame/proc.h"
-#include "host_stream.h"
-#include "printer.h"
+#include "instance_fixture.h"
 #include "lexer/vocab.h"
 #include "reader/reader.h"
 #include "state/levels.h"
 #include "tags/tags.h"
-#include "recorder.h"
 #include "trace_util.h"
 
 namespace hf {
 namespace {
 
-host::Recorder MakeRecorder(host::Printer *printer) {
-  host::Recorder r;
-  r.printer = printer;
-  return r;
-}
-
 // An opened instance over a document, with the output calls printed in the
 // trace format.
-class ReaderTest : public ::testing::Test {
- protected:
-  void TearDown() override { Close(); }
-  void Open(const std::string &doc, uint16_t fileType = VW_FILETYPE_HTML) {
-    doc_ = doc;
-    host::InitMemoryStream(&host_, doc_, VW_HOST_READ_COUNT);
-    proc_ = VwAllocProc();
-    VwLocalUp(&host_.routines, &stream_, proc_);
-    for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) VwSetSoRtn(slot, host::RecordingRoutine(slot), proc_);
-    VwSetUser(host::kUser1, host::kUser2, proc_);
-    VwFileInfo info;
-    VwStreamOpen(stream_, fileType, 0, &info, proc_);
-    VwStreamSection(stream_, proc_);
-    Take();
-  }
-  void Close() {
-    if (!proc_) return;
-    VwStreamClose(stream_, proc_);
-    VwLocalDown(stream_, nullptr);
-    VwFreeProc(proc_);
-    proc_ = nullptr;
-  }
-  std::string Take() {
-    printer_.Flush();
-    std::string s = out_;
-    out_.clear();
-    return s;
-  }
-
-  std::string doc_;
-  std::string out_;
-  host::Printer printer_{&out_, true};
-  host::Recorder rec_ = MakeRecorder(&printer_);
-  host::ScopedRecorder scope_{&rec_};
-  host::MemoryStream host_;
-  StreamRecord *stream_ = nullptr;
-  Proc *proc_ = nullptr;
-};
+class ReaderTest : public InstanceTest {};
 
 constexpr uint32_t kCentralEurope = 0x14E20100;
 constexpr uint32_t kShiftJis = 0x13A40000;
@@ -154,14 +109,7 @@ TEST_F(ReaderTest, TargetsAreDescribedAfterTheHostGivesOne) {
 // A section start that runs short of memory (here: no base level) leaves the
 // mark for the first read call, which reports it and ends the document.
 TEST_F(ReaderTest, AFailedSectionStartIsReportedByTheFirstReadCall) {
-  doc_ = "<b>text</b>";
-  host::InitMemoryStream(&host_, doc_, VW_HOST_READ_COUNT);
-  proc_ = VwAllocProc();
-  VwLocalUp(&host_.routines, &stream_, proc_);
-  for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) VwSetSoRtn(slot, host::RecordingRoutine(slot), proc_);
-  VwSetUser(host::kUser1, host::kUser2, proc_);
-  VwFileInfo info;
-  VwStreamOpen(stream_, VW_FILETYPE_HTML, 0, &info, proc_);
+  Open("<b>text</b>", VW_FILETYPE_HTML, false);
   FailAllocationAt(4);  // three font names, then the level pool
   VwStreamSection(stream_, proc_);
   FailAllocationAt(0);
@@ -307,7 +255,6 @@ std::string Base(const char *font = "0x1") {
 }
 // The start of a read call with the base element on top, under US-ASCII.
 const std::string kReadStart = Base() + "SoCharset 0x14b00000\nSoTextColor 0x1 0x0\n";
-const char kEnd[] = "SoEmitBreak 0x2 0x0\n< 0x0\n";
 // Entering and leaving pre, xmp, listing or plaintext from the base.
 const char kEnterLiteral[] = "SoEmitSize 0x14\nSoValue 0x58 0x492 0x0 0x0\nSoFontNumber 0x3\n";
 const char kLeaveLiteral[] = "SoEmitSize 0x18\nSoValue 0x58 0x21c 0x0 0x0\nSoFontNumber 0x1\n";

@@ -7,48 +7,19 @@
 #include <string>
 
 #include "frame/proc.h"
-#include "host_stream.h"
+#include "instance_fixture.h"
 #include "lexer/vocab.h"
-#include "printer.h"
-#include "recorder.h"
 #include "state/levels.h"
 #include "state/stack.h"
 
 namespace hf {
 namespace {
 
-host::Recorder MakeRecorder(host::Printer *printer) {
-  host::Recorder r;
-  r.printer = printer;
-  return r;
-}
-
 // An opened instance after its section start (base entry pushed), with the
 // output calls printed in the trace format.
-class StackTest : public ::testing::Test {
+class StackTest : public InstanceTest {
  protected:
-  void SetUp() override {
-    host::InitMemoryStream(&host_, doc_, VW_HOST_READ_COUNT);
-    proc_ = VwAllocProc();
-    VwLocalUp(&host_.routines, &stream_, proc_);
-    for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) VwSetSoRtn(slot, host::RecordingRoutine(slot), proc_);
-    VwSetUser(host::kUser1, host::kUser2, proc_);
-    VwFileInfo info;
-    VwStreamOpen(stream_, VW_FILETYPE_HTML, 0, &info, proc_);
-    VwStreamSection(stream_, proc_);
-    Take();
-  }
-  void TearDown() override {
-    VwStreamClose(stream_, proc_);
-    VwLocalDown(stream_, nullptr);
-    VwFreeProc(proc_);
-  }
-  std::string Take() {
-    printer_.Flush();
-    std::string s = out_;
-    out_.clear();
-    return s;
-  }
+  void SetUp() override { InstanceTest::Open(); }
   // A start tag with the level its style gives (or none), pushed.
   int16_t Open(uint8_t tag, uint8_t style = 0) {
     TokenRecord t = {tag, kTokStart, -1, style, 0};
@@ -69,15 +40,6 @@ class StackTest : public ::testing::Test {
     }
     return s;
   }
-
-  std::string doc_;
-  std::string out_;
-  host::Printer printer_{&out_, true};
-  host::Recorder rec_ = MakeRecorder(&printer_);
-  host::ScopedRecorder scope_{&rec_};
-  host::MemoryStream host_;
-  StreamRecord *stream_ = nullptr;
-  Proc *proc_ = nullptr;
 };
 
 TEST_F(StackTest, PushAndPopSendTheDifferencesAndTheBaseStays) {

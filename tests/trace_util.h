@@ -1,7 +1,11 @@
 // In-process traces for the trace tests: the whole trace of a document run
 // through the stand-in host against the statically linked filter, the part
-// from the first read call on, and splitting into lines.
+// from the first read call on, the content after the re-sent state, splitting
+// into lines, and tables of documents with their expected content.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,32 @@ inline std::vector<std::string> Lines(const std::string &text) {
     start = nl + 1;
   }
   return lines;
+}
+
+// The trace from the end of the first read call's re-sent state (its text
+// colour line) on.
+inline std::string Content(const std::string &doc, host::TraceOptions opts = {}) {
+  const std::string body = TraceBody(doc, opts);
+  const std::string marker = "SoTextColor 0x1 0x0\n";
+  const size_t at = body.find(marker);
+  return at == std::string::npos ? body : body.substr(at + marker.size());
+}
+
+// The end of every document's content: the closing break and the read
+// call's status.
+inline constexpr const char *kEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
+
+struct Case {
+  const char *doc;
+  const char *expected;  // the content before the document end
+};
+
+// Each document's content is its expected text followed by the document end.
+inline void ExpectCases(const Case *cases, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(cases[i].doc);
+    EXPECT_EQ(Content(cases[i].doc), std::string(cases[i].expected) + kEnd);
+  }
 }
 
 }  // namespace hf

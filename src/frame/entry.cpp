@@ -8,6 +8,7 @@
 #include "frame/arrays.h"
 #include "frame/proc.h"
 #include "input/stream.h"
+#include "state/levels.h"
 #include "tables/tables.h"
 
 namespace hf {
@@ -128,6 +129,7 @@ VW_EXPORT void VW_CALL VwSetUser(uint32_t user1, uint32_t user2, Proc *proc) {
 VW_EXPORT int16_t VW_CALL VwStreamOpen(StreamRecord *stream, uint16_t fileType, uint32_t ignored,
                                        VwFileInfo *info, Proc *proc) {
   if (!proc) return -1;
+  FreeLevelIndex(proc);  // it indexed the previous stream's pool
   // Everything before the routine table starts afresh.
   std::memset(proc, 0, offsetof(Proc, so));
   if (info) {
@@ -154,6 +156,7 @@ VW_EXPORT int16_t VW_CALL VwStreamClose(StreamRecord *stream, Proc *proc) {
   }
   FreeArray(&proc->tableArray);
   FreeArray(&proc->levelPool);
+  FreeLevelIndex(proc);
   FreeArray(&proc->fontNames);
   return 0;
 }

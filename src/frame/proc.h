@@ -210,6 +210,15 @@ struct AttributeEntry {
 constexpr int kMaxAttributes = 16;
 constexpr int kHostParseAreaSize = 1616;
 
+// An index over the level pool: open addressing by content, so that finding
+// an equal level does not walk the whole pool. It holds no state of its own
+// (it is rebuilt from the pool whenever it grows) and lives outside the save
+// record; without it the pool is searched from its first record.
+struct LevelIndex {
+  int16_t *slots;     // level numbers; -1 = empty
+  uint32_t capacity;  // a power of two, or 0
+};
+
 // ---------------------------------------------------------------------------
 // State bits
 // ---------------------------------------------------------------------------
@@ -333,6 +342,7 @@ struct Proc {
   // The token reader's facts about unterminated markup (after the routine
   // table, so the instance head keeps its layout).
   hf::ScanMemo scanMemo;
+  hf::LevelIndex levelIndex;
 };
 
 static_assert(offsetof(Proc, save) == 0);

@@ -4,6 +4,7 @@
 // indents). Also the alignment calls and the paragraph indents.
 #include "state/levels.h"
 
+#include "frame/alloc.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "lexer/values.h"
@@ -88,12 +89,87 @@ FormatLevel *LevelRecord(int16_t level, Proc *proc) {
   return static_cast<FormatLevel *>(ArrayGet(&proc->levelPool, uint32_t(level)));
 }
 
+namespace {
+
+// A hash of exactly the fields that make two levels the same.
+uint32_t LevelHash(const FormatLevel &l) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](uint32_t v) {
+    h ^= v;
+    h *= 16777619u;
+    h ^= h >> 15;
+  };
+  mix(l.attributes);
+  mix(uint32_t(l.layout) | uint32_t(l.align) << 8 | uint32_t(l.size) << 16 | uint32_t(l.font) << 24);
+  mix(l.colour);
+  mix(l.modes);
+  mix(uint16_t(l.indent));
+  return h;
+}
+
+void IndexInsert(LevelIndex *index, uint32_t hash, int16_t level) {
+  const uint32_t mask = index->capacity - 1;
+  uint32_t at = hash & mask;
+  while (index->slots[at] >= 0) at = (at + 1) & mask;
+  index->slots[at] = level;
+}
+
+// Below this many levels a search from the first record is as fast as any
+// index, and small documents allocate nothing for it.
+constexpr uint32_t kIndexFrom = 64;
+
+// Rebuilds the index for the whole pool at twice its size. When the block
+// cannot be had the index is dropped and the pool is searched from its first
+// record: slower, never wrong, and nothing the host needs to hear about.
+void RebuildIndex(Proc *proc) {
+  const uint32_t count = proc->levelPool.count;
+  uint32_t capacity = 256;
+  while (count * 2 > capacity) capacity *= 2;
+  auto *slots = static_cast<int16_t *>(MemAlloc(size_t(capacity) * sizeof(int16_t)));
+  FreeLevelIndex(proc);
+  if (!slots) return;
+  LevelIndex *index = &proc->levelIndex;
+  for (uint32_t i = 0; i < capacity; ++i) slots[i] = -1;
+  index->slots = slots;
+  index->capacity = capacity;
+  for (uint32_t i = 0; i < count; ++i)
+    IndexInsert(index, LevelHash(*static_cast<const FormatLevel *>(ArrayGet(&proc->levelPool, i))), int16_t(i));
+}
+
+int16_t FindLevel(const FormatLevel &record, uint32_t hash, Proc *proc) {
+  const LevelIndex &index = proc->levelIndex;
+  RecordArray *pool = &proc->levelPool;
+  if (index.capacity) {
+    const uint32_t mask = index.capacity - 1;
+    for (uint32_t at = hash & mask; index.slots[at] >= 0; at = (at + 1) & mask) {
+      const auto *existing = static_cast<const FormatLevel *>(ArrayGet(pool, uint32_t(index.slots[at])));
+      if (existing && SameLevel(*existing, record)) return index.slots[at];
+    }
+    return -1;
+  }
+  for (uint32_t i = 0; i < pool->count; ++i) {
+    const auto *existing = static_cast<const FormatLevel *>(ArrayGet(pool, i));
+    if (existing && SameLevel(*existing, record)) return int16_t(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void FreeLevelIndex(Proc *proc) {
+  MemFree(proc->levelIndex.slots);
+  proc->levelIndex.slots = nullptr;
+  proc->levelIndex.capacity = 0;
+}
+
+// Every level is in the pool once, so the equal level the index finds is the
+// first equal one of the pool, as a search from the first record would give.
+// The index, when there is one, always covers the whole pool.
 int16_t InternLevel(const FormatLevel *record, Proc *proc) {
   RecordArray *pool = &proc->levelPool;
-  for (uint32_t i = 0; i < pool->count; ++i) {
-    const FormatLevel *existing = static_cast<const FormatLevel *>(ArrayGet(pool, i));
-    if (existing && SameLevel(*existing, *record)) return int16_t(i);
-  }
+  const uint32_t hash = LevelHash(*record);
+  const int16_t found = FindLevel(*record, hash, proc);
+  if (found >= 0) return found;
   // Level numbers are signed 16-bit. A pool holding every number there is
   // is not out of memory: the new element just keeps its parent's formatting
   // and the reading goes on.
@@ -102,6 +178,11 @@ int16_t InternLevel(const FormatLevel *record, Proc *proc) {
   auto *added = static_cast<FormatLevel *>(ArrayAppend(proc, pool, &position));
   if (!added) return -1;
   *added = *record;
+  LevelIndex *index = &proc->levelIndex;
+  if (pool->count >= kIndexFrom && uint32_t(pool->count) * 2 > index->capacity)
+    RebuildIndex(proc);  // covers the new level too
+  else if (index->capacity)
+    IndexInsert(index, hash, int16_t(position));
   return int16_t(position);
 }
 

@@ -14,6 +14,8 @@ namespace hf {
 constexpr uint32_t kTransitionFromNone = 0x02;
 
 FormatLevel *LevelRecord(int16_t level, Proc *proc);
+// Frees the index over the level pool (at stream open and close).
+void FreeLevelIndex(Proc *proc);
 // Finds an equal level (all fields but the style number and spares) or adds
 // one; -1 (and the out-of-memory mark) when the pool cannot grow.
 int16_t InternLevel(const FormatLevel *record, Proc *proc);
