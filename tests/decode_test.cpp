@@ -205,7 +205,9 @@ TEST(Decode, UnknownEscapeIsDroppedAndItsBytesReadOn) {
     EXPECT_EQ(Tell(f.stream), 0u) << rest;
     EXPECT_EQ(f.proc->save.charset, 0x9000);
     EXPECT_TRUE(g_announced.empty());
-    if (*rest) EXPECT_EQ(DecodeChar(f.proc), uint8_t(rest[0]));
+    if (*rest) {
+      EXPECT_EQ(DecodeChar(f.proc), uint8_t(rest[0]));
+    }
   }
 }
 

@@ -357,7 +357,9 @@ TEST(Token, TextBeforeTableTagAcrossAStretchOfTags) {
       EXPECT_EQ(HasTextBeforeTableTag(f.proc), 1);
       ++asked;
     }
-    if (c == 'x') EXPECT_EQ(asked, 200);
+    if (c == 'x') {
+      EXPECT_EQ(asked, 200);
+    }
   }
   EXPECT_EQ(asked, 200);
 }
