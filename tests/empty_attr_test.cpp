@@ -29,6 +29,8 @@ TEST(EmptyAttributes, ReadAsIfAbsent) {
       {"<note role=\"\">x</note>", "<note>x</note>"},
       {"<p>a<input type=text value=\"\">b", "<p>a<input type=text>b"},
       {"<p align=\"\">a", "<p>a"},
+      {"<b id=\"\">a</b>", "<b>a</b>"},
+      {"<foo id=\"\">a", "<foo>a"},
       // bgcolor present without a value: rgb is not consulted.
       {"<body bgcolor rgb=#ff0000>a", "<body bgcolor>a"},
   };

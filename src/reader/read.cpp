@@ -116,7 +116,8 @@ bool PassesPendingCaption(const TokenRecord &token, Proc *proc) {
 // A tag with an id value marks its place with an empty bookmark range.
 void MakeIdBookmark(Proc *proc) {
   char *value = reinterpret_cast<char *>(proc->attrBuffer);
-  if (!GetAttribute(kAttrId, value, kBufferLimit, proc)) return;
+  // An empty id names nothing: like every empty value, it counts as absent.
+  if (!GetAttribute(kAttrId, value, kBufferLimit, proc) || value[0] == 0) return;
   const uint16_t number = ++proc->save.bookmarkId;
   const uint32_t nameId = uint32_t(RegisterString(value, proc));
   DescribeTarget(kNamedTarget, nameId, proc);
