@@ -4,6 +4,7 @@
 // again as text; the markup scanner below keeps that linear.
 #include "lexer/token.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,12 +154,44 @@ void ReadAttributeValue(TextBuf *b, bool keep, Proc *proc) {
   }
 }
 
+// The ids of the last few names looked up in one tag. A tag that runs on
+// (one left open to the end of the input, read before it is known to be
+// open) repeats a handful of names many times over.
+struct NameIds {
+  static constexpr int kSize = 4;
+  char text[kSize][sizeof NameCapture::text];
+  uint8_t len[kSize];
+  uint16_t id[kSize];
+  int count, next;
+
+  // The capture was just written byte by byte: it is compared the same way.
+  static bool Same(const char *a, const char *b, uint8_t n) {
+    for (uint8_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
+  uint16_t Lookup(const NameCapture &name) {
+    for (int i = 0; i < count; ++i)
+      if (len[i] == name.len && Same(text[i], name.text, name.len)) return id[i];
+    const uint16_t found = LookupAttribute(name.text);
+    std::memcpy(text[next], name.text, name.len);
+    len[next] = name.len;
+    id[next] = found;
+    next = (next + 1) % kSize;
+    if (count < kSize) ++count;
+    return found;
+  }
+};
+
 void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
   StreamRecord *s = proc->stream;
+  NameIds ids;
+  ids.count = ids.next = 0;
   while (!proc->inputFlags && c != '>') {
     NameCapture name{};
     ReadUntil(b, kClsAttrNameStop, false, proc, &name);
-    const uint16_t id = name.len && !name.tooLong ? LookupAttribute(name.text) : 0;
+    const uint16_t id = name.len && !name.tooLong ? ids.Lookup(name) : 0;
     const bool record = proc->attributeCount < kMaxAttributes && id != 0;
     AttributeEntry *entry = record ? &proc->attributes[proc->attributeCount] : nullptr;
     if (entry) entry->id = id;
@@ -512,20 +545,54 @@ void AddShadow(ScanMemo &m, const ScanShadow &sh) {
   }
 }
 
+// Takes the next character for the scanner: an ASCII byte straight from the
+// buffer where bytes are characters, otherwise through the decoder. Returns
+// false at the end of the input (InputFlags is then set).
+inline __attribute__((always_inline)) bool ScanTake(Proc *proc, bool bytes, uint16_t *c, uint32_t *pos) {
+  StreamRecord *s = proc->stream;
+  if (bytes && s->remaining > 0 && *s->next < 0x80) {
+    *c = *s->next++;
+    --s->remaining;
+    ++*pos;
+    return true;
+  }
+  *c = TakeUnit(proc);
+  if (proc->inputFlags) return false;
+  *pos = Tell(s);
+  return true;
+}
+
 // Moves the shadows of this decoding that lie behind `target` up to it (they
 // stay doomed), and drops those that another one at the same place dooms.
 void BringShadowsForward(ScanMemo &m, const ScanShadow &like, uint32_t target, Proc *proc) {
   StreamRecord *s = proc->stream;
+  const bool bytes = ByteDecoding(proc);
   for (int i = 0; i < m.count; ++i) {
     ScanShadow sh = m.shadows[i];
     if (!SameDecoding(sh, like) || sh.pos >= target || IsFixedFact(sh)) continue;
     SeekTo(s, sh.pos);
     bool lost = false;
+    uint16_t c;
     while (sh.pos < target && !lost) {
-      const uint16_t c = TakeUnit(proc);
-      if (proc->inputFlags) break;
+      if (bytes && s->remaining > 0 && *s->next < 0x80) {
+        // A run of ASCII bytes, stepped straight from the buffer.
+        const uint8_t *p = s->next;
+        const uint8_t *end = p + std::min(uint32_t(s->remaining), target - sh.pos);
+        for (; p < end && *p < 0x80; ++p) {
+          ScanStep(&sh, *p);
+          if (sh.sub == kSubTerm) {
+            lost = true;  // cannot happen to a true shadow
+            break;
+          }
+        }
+        const uint32_t taken = uint32_t(p - s->next);
+        s->next = p;
+        s->remaining = int16_t(s->remaining - taken);
+        sh.pos += taken;
+        continue;
+      }
+      if (!ScanTake(proc, bytes, &c, &sh.pos)) break;
       ScanStep(&sh, c);
-      sh.pos = Tell(s);
       lost = sh.sub == kSubTerm;  // cannot happen to a true shadow
     }
     lost = lost || proc->inputFlags;
@@ -568,14 +635,17 @@ void RecordFailure(ScanMemo &m, const ScanShadow &start, uint32_t afterLastGt, b
 constexpr int kStepsBeforeShadows = 4;
 
 // Runs the scanner from `start` beside the shadows. Ends early when a shadow
-// dooms it; reaching the end of the input is a new fact, which is kept.
+// dooms it; reaching the end of the input is a new fact, which is kept. The
+// fixed facts reduce to two positions: from `gtFrom` on no ">" follows, from
+// `closeFrom` on no "]".
 ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
   StreamRecord *s = proc->stream;
   ScanMemo &m = ScanMemoOf(proc);
   ScanShadow beside[kScanShadowCount];
-  int index[kScanShadowCount];  // -1 for a fixed fact, which never changes
+  int index[kScanShadowCount];
   int n = 0;
-  bool moving = false;
+  bool moving = false, facts = false;
+  uint32_t gtFrom = UINT32_MAX, closeFrom = UINT32_MAX;
   for (int i = 0; i < m.count; ++i) {
     const ScanShadow &sh = m.shadows[i];
     if (!SameDecoding(sh, start)) continue;
@@ -583,17 +653,22 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
       moving = true;
       continue;
     }
-    if (!learning && sh.sub == kSubUntilGt && sh.pos <= start.pos) return kScanFails;  // no ">" ahead
-    beside[n] = sh;
-    index[n++] = -1;
+    facts = true;
+    if (sh.sub == kSubUntilGt) {
+      if (!learning && sh.pos <= start.pos) return kScanFails;  // no ">" ahead
+      if (sh.pos < gtFrom) gtFrom = sh.pos;
+    } else if (sh.pos < closeFrom) {
+      closeFrom = sh.pos;
+    }
   }
-  if (n == 0 && !moving && !learning) return kScanUnknown;
+  if (!facts && !moving && !learning) return kScanUnknown;
 
   SeekTo(s, start.pos);
+  const bool bytes = ByteDecoding(proc);
   ScanShadow cur = start;
   uint32_t afterLastGt = start.pos, afterLastClose = start.pos;
   bool opened = false, doomed = false, reachedEnd = false;
-  for (int steps = 0; !doomed; ++steps) {
+  for (int steps = 0;; ++steps) {
     const uint32_t x = cur.pos;
     if (moving && steps == kStepsBeforeShadows) {
       // A shadow that dooms the scan earlier still dooms it here.
@@ -607,21 +682,20 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
       moving = false;
       SeekTo(s, x);
     }
-    for (int k = 0; k < n && !doomed; ++k) {
-      const ScanShadow &sh = beside[k];
-      doomed = (sh.pos == x || (index[k] < 0 && sh.pos <= x)) && Dominates(sh, cur);
-    }
+    doomed = x >= gtFrom ||
+             (x >= closeFrom && (cur.sub == kSubDecl || cur.sub == kSubDeclQuoted) && cur.depth > 0);
+    for (int k = 0; k < n && !doomed; ++k) doomed = beside[k].pos == x && Dominates(beside[k], cur);
     if (doomed) break;
-    const uint16_t c = TakeUnit(proc);
-    if (proc->inputFlags) {
+    uint16_t c;
+    uint32_t nx = x;
+    if (!ScanTake(proc, bytes, &c, &nx)) {
       reachedEnd = true;
       break;
     }
-    const uint32_t nx = Tell(s);
     ScanStep(&cur, c);
     cur.pos = nx;
     for (int k = 0; k < n; ++k)
-      if (index[k] >= 0 && beside[k].pos == x) {
+      if (beside[k].pos == x) {
         ScanStep(&beside[k], c);
         beside[k].pos = nx;
       }
@@ -638,8 +712,11 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
     RecordFailure(m, start, afterLastGt, opened, afterLastClose);
     return kScanFails;
   }
-  for (int k = 0; k < n; ++k)
-    if (index[k] >= 0) m.shadows[index[k]] = beside[k];
+  if (n == 0) {
+    if (doomed && start.pos < m.regionStart) m.regionStart = start.pos;
+    return doomed ? kScanFails : kScanSucceeds;
+  }
+  for (int k = 0; k < n; ++k) m.shadows[index[k]] = beside[k];
   for (int i = m.count - 1; i >= 0; --i)
     if (m.shadows[i].sub == kSubTerm) RemoveShadow(m, i);  // cannot happen to a true shadow
   if (doomed && start.pos < m.regionStart) m.regionStart = start.pos;

@@ -1,0 +1,155 @@
+// The token reader over long stretches of unterminated markup: the tokens
+// stay those of reading every construct to its end (each "<" that never
+// closes is a text character), across buffer refills and decodings, and
+// when a construct at the end of such a stretch does close. Also the ids of
+// attribute names that repeat within one tag.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/arrays.h"
+#include "input/decode.h"
+#include "lexer/token.h"
+#include "lexer/vocab.h"
+#include "mem_stream.h"
+
+namespace hf {
+namespace {
+
+using test::ProcFixture;
+
+// Tokens as text: characters as themselves ("\xNN" outside printable
+// ASCII), a start tag as "<name>", skipped markup as "{}", anything else as
+// "[n]" with its flags.
+std::string Tokens(const std::string &doc, uint16_t charset) {
+  ProcFixture f(doc);
+  f.SetCharset(charset);
+  std::string out;
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  for (int i = 0; i < 1000000; ++i) {
+    const uint16_t c = NextToken(&t, text, kBufferLimit, f.proc);
+    if (f.proc->inputFlags) break;
+    if (!out.empty()) out += "|";
+    char buf[32];
+    if (t.flags == kTokChar && c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else if (t.flags == kTokChar) {
+      std::snprintf(buf, sizeof buf, "\\x%X", c);
+      out += buf;
+    } else if (t.flags == kTokStart) {
+      out += std::string("<") + (t.tag ? TagName(t.tag) : "?") + ">";
+    } else if (t.flags == 0) {
+      out += "{}";
+    } else {
+      std::snprintf(buf, sizeof buf, "[%X]", t.flags);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string Repeat(const std::string &unit, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += unit;
+  return s;
+}
+
+// The tokens of `n` units that are all text: `unitTokens` n times over.
+std::string RepeatTokens(const std::string &unitTokens, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    if (i) s += "|";
+    s += unitTokens;
+  }
+  return s;
+}
+
+struct Family {
+  const char *unit;
+  const char *unitTokens;  // the unit read as text
+  uint16_t charset;
+};
+
+const Family kFamilies[] = {
+    {"<![>", "<|!|[|>", 0x9000},
+    {"<a x='>' ", "<|a| |x|=|'|>|'| ", 0x9000},
+    {"<a x=\">\" ", "<|a| |x|=|\"|>|\"| ", 0x9000},
+    {"<![>", "<|!|[|>", kCharsetUtf8},
+    {"<a x='>' ", "<|a| |x|=|'|>|'| ", kCharsetUtf8},
+    {"<a \xC3\xA9='>' ", "<|a| |\\xE9|=|'|>|'| ", kCharsetUtf8},
+    {"<!\xC3\xA9[>", "<|!|\\xE9|[|>", kCharsetUtf8},
+    // A double-byte set: here a ">" byte need not be a ">" character.
+    {"<![>", "<|!|[|>", 0x2005},
+    {"<a x='>' ", "<|a| |x|=|'|>|'| ", 0x2005},
+};
+
+// Every "<" of the stretch is a text character, at lengths that stay inside
+// one stream buffer and that run over several.
+TEST(TokenLinear, UnterminatedStretchIsText) {
+  for (const Family &fam : kFamilies) {
+    for (int n : {1, 3, 50, 1000}) {
+      SCOPED_TRACE(std::string(fam.unit) + " x" + std::to_string(n) + " in " + std::to_string(fam.charset));
+      EXPECT_EQ(Tokens(Repeat(fam.unit, n), fam.charset), RepeatTokens(fam.unitTokens, n));
+    }
+  }
+}
+
+// What closes the stretch decides which "<" starts a construct: the last
+// bracket opened is the only one that "]" closes, while a ">" outside quotes
+// ends the first tag, whose attributes take in everything before it.
+TEST(TokenLinear, StretchClosedAtTheEnd) {
+  struct Case {
+    const char *unit;
+    const char *tail;
+    const char *unitTokens;  // tokens of each unit but the last ones
+    int textUnits;           // units read as text before the construct
+    const char *rest;        // tokens from there on
+  };
+  const Case cases[] = {
+      {"<![>", "]>", "<|!|[|>", 999, "{}"},
+      {"<a x='>' ", ">", "", 0, "<a>"},
+      {"<a x='>' ", "<b>", "", 0, "<a>"},
+      {"<a x=\">\" ", "z>", "", 0, "<a>"},
+  };
+  for (uint16_t charset : {uint16_t(0x9000), uint16_t(kCharsetUtf8), uint16_t(0x2005)}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.unit) + c.tail + " in " + std::to_string(charset));
+      std::string want = RepeatTokens(c.unitTokens, c.textUnits);
+      if (!want.empty()) want += "|";
+      want += c.rest;
+      EXPECT_EQ(Tokens(Repeat(c.unit, 1000) + c.tail, charset), want);
+    }
+  }
+}
+
+// Ordinary markup after an unterminated stretch is still read as markup
+// where the stretch leaves it alone, and text before it is untouched.
+TEST(TokenLinear, MarkupAroundStretch) {
+  EXPECT_EQ(Tokens("<p>x" + Repeat("<![>", 600) + "<b>", 0x9000),
+            "<p>|x|" + RepeatTokens("<|!|[|>", 600) + "|<b>");
+  EXPECT_EQ(Tokens("<b>" + Repeat("<a x='>' ", 600), 0x9000),
+            "<b>|" + RepeatTokens("<|a| |x|=|'|>|'| ", 600));
+}
+
+// Names that repeat within one tag, more distinct ones than are remembered
+// and in other letter cases, keep their own ids in the entries.
+TEST(TokenLinear, RepeatedAttributeNames) {
+  ProcFixture f("<p align=l width=1 ALIGN=r height=2 x=1 y=2 z=3 width=3 Align=c x=4 height=5>");
+  f.SetCharset(0x9000);
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, f.proc);
+  ASSERT_EQ(t.flags, kTokStart);
+  const std::vector<uint16_t> want = {kAttrAlign, kAttrWidth,  kAttrAlign, kAttrHeight,
+                                      kAttrWidth, kAttrAlign, kAttrHeight};
+  ASSERT_EQ(f.proc->attributeCount, want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(f.proc->attributes[i].id, want[i]) << i;
+  char value[16];
+  ASSERT_EQ(GetAttribute(kAttrHeight, value, sizeof value, f.proc), 1);
+  EXPECT_STREQ(value, "2");
+}
+
+}  // namespace
+}  // namespace hf
