@@ -320,7 +320,7 @@ struct Proc {
   hf::SaveData save;
   uint8_t hostParseArea[hf::kHostParseAreaSize];
   uint32_t directParse;
-  uint32_t spanColorActive;
+  uint32_t spanColorActive;  // unused: the state lives in the save record (keeps the layout)
   uint16_t rawAttributeId;
   StreamRecord *stream;
   uint16_t baseCharset;

@@ -138,18 +138,6 @@ void HandleEscape(Proc *proc) {
   if (switched) AnnounceCharset(proc);
 }
 
-// A raw byte ahead, whatever InputFlags says (section start looks at marks).
-uint16_t PeekRaw(StreamRecord *s, uint32_t n) {
-  const uint32_t start = Tell(s);
-  uint16_t b = kEndOfData;
-  for (uint32_t i = 0; i < n; ++i) {
-    b = GetByte(s);
-    if (b == kEndOfData) break;
-  }
-  SeekTo(s, start);
-  return b;
-}
-
 uint16_t CharsetOfFileType(uint16_t fileType, uint16_t current) {
   switch (fileType) {
     case VW_FILETYPE_HTML_CE: return kCharsetCp1250;
@@ -241,8 +229,9 @@ void SelectInitialCharset(Proc *proc) {
   proc->baseCharset = kCharsetUsAscii;
   proc->utf16Order = 0;
 
-  const uint16_t b1 = PeekRaw(s, 1), b2 = PeekRaw(s, 2);
-  if (b1 == 0xEF && b2 == 0xBB && PeekRaw(s, 3) == 0xBF) {
+  // Raw bytes: the marks are looked for before any decoding.
+  const uint16_t b1 = PeekByte(proc, 1), b2 = PeekByte(proc, 2);
+  if (b1 == 0xEF && b2 == 0xBB && PeekByte(proc, 3) == 0xBF) {
     GetByte(s), GetByte(s), GetByte(s);
     proc->baseCharset = kCharsetUtf8;
   } else if ((b1 == 0xFF || b1 == 0xFE) && (b2 == 0xFF || b2 == 0xFE)) {
@@ -254,7 +243,7 @@ void SelectInitialCharset(Proc *proc) {
   if (proc->fileType == VW_FILETYPE_HTML_UTF16) {
     // A leading zero byte means big-endian UTF-16 without a mark; a UTF-16
     // mark already fixed the byte order and is not second-guessed.
-    if (!proc->utf16Order && PeekRaw(s, 1) == 0) {
+    if (!proc->utf16Order && PeekByte(proc, 1) == 0) {
       proc->utf16Order = 0xFF;
       proc->baseCharset = kCharsetUnicode;
     }

@@ -21,15 +21,6 @@ namespace {
 constexpr uint16_t kNumberingMask = 0xF01F;  // clears the numbering bits 0x0040..0x0800
 constexpr uint8_t kLabelFont = 1;
 
-ListLevelRecord *RecordAt(int level, Proc *proc) {
-  if (level < 0 || level >= kListLevels) return nullptr;
-  return &proc->save.lists[level];
-}
-
-void SetBit(uint16_t *word, uint16_t bit, bool on) {
-  *word = on ? uint16_t(*word | bit) : uint16_t(*word & ~bit);
-}
-
 uint16_t WithKind(uint16_t kind, uint16_t listKind) { return uint16_t((kind & ~kListKindMask) | listKind); }
 
 // The numbering bits a type word names: the one-letter forms compared
@@ -65,7 +56,7 @@ void SetDefaultBullets(Proc *proc) {
       s.lists[i].bullet = i == 0 ? kBulletDisc : i == 1 ? kBulletCircle : kBulletSquare;
     return;
   }
-  const ListLevelRecord *current = RecordAt(s.listLevel, proc);
+  const ListLevelRecord *current = CurrentListRecord(proc);
   if (!current || (current->kind & kListKindMask) != kListDefinition) return;
   // Lists inside a definition list start over with the first bullet.
   for (int i = s.listLevel + 1; i < kListLevels; ++i) {
@@ -78,8 +69,8 @@ void StartOrdered(ListLevelRecord *record, Proc *proc) {
   record->kind = WithKind(record->kind, kListOrdered);
   record->skip = 0;
   record->kind &= ~kListHeader;
-  SetBit(&record->kind, kListHierarchical, HasAttribute(kAttrInherit, proc) != 0);
-  SetBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
+  SetKindBit(&record->kind, kListHierarchical, HasAttribute(kAttrInherit, proc) != 0);
+  SetKindBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
 
   char value[32];
   if (ReadValue(kAttrStart, value, sizeof value, proc) || ReadValue(kAttrSeqnum, value, sizeof value, proc)) {
@@ -100,7 +91,7 @@ void StartOrdered(ListLevelRecord *record, Proc *proc) {
 void StartUnordered(ListLevelRecord *record, Proc *proc) {
   record->kind = WithKind(record->kind, kListUnordered);
   record->itemCount = 0;
-  SetBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
+  SetKindBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
   record->bulletImage = 0;
   record->kind &= ~kListHeader;
 
@@ -182,8 +173,7 @@ uint16_t OrderedLabel(ListLevelRecord *record, Proc *proc) {
 void ShowLabel(uint16_t label, uint32_t image, Proc *proc) {
   if (IsImage(image)) {
     AnnounceGraphicById(int32_t(image), -1, 0, 0, 0, proc);
-    SoEmitControl(proc, SO_CONTROL_TAB);
-    proc->save.lastChar = 0x20;
+    EmitTab(proc);
   } else if (label) {
     EmitItemLabel(label, proc);
   }
@@ -200,9 +190,9 @@ uint16_t StartList(TokenRecord *token, Proc *proc) {
     if (s.listLevel < 0) ParagraphBreak(proc);
   }
   SetDefaultBullets(proc);
-  if (s.listLevel < INT16_MAX) ++s.listLevel;
+  EnterListLevel(proc);
 
-  if (ListLevelRecord *record = RecordAt(s.listLevel, proc)) {
+  if (ListLevelRecord *record = CurrentListRecord(proc)) {
     switch (token->tag) {
       case kTagOl:
         StartOrdered(record, proc);
@@ -235,7 +225,7 @@ uint16_t StartListItem(Proc *proc) {
   }
   if (s.paraFlags & kParaText) ParagraphBreak(proc);
 
-  ListLevelRecord *record = RecordAt(s.listLevel, proc);
+  ListLevelRecord *record = CurrentListRecord(proc);
   if (!record) {
     // Deeper than the records reach: a plain bullet.
     EmitUnicodeChar(kBulletDisc, proc);
@@ -287,27 +277,25 @@ void EmitItemLabel(uint16_t label, Proc *proc) {
   const bool switchFont = font != kLabelFont;
   if (switchFont) EmitFont(kLabelFont, proc);
 
-  const ListLevelRecord *record = RecordAt(s.listLevel, proc);
+  const ListLevelRecord *record = CurrentListRecord(proc);
+  bool shown = true;
   if (!record) {
     EmitUnicodeChar(kBulletDisc, proc);
-    SoEmitControl(proc, SO_CONTROL_TAB);
-    s.lastChar = 0x20;
   } else if ((record->kind & kListKindMask) == kListOrdered) {
     // Without a buffer the number, its "." and the tab are left out.
-    if (char *number = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize))) {
+    char *number = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
+    shown = number != nullptr;
+    if (number) {
       number[0] = 0;
       NumberText(s.listLevel, number, kBufferLimit, proc);
       EmitString(number, proc);
       EmitUnicodeChar('.', proc);
       ScratchFree(number);
-      SoEmitControl(proc, SO_CONTROL_TAB);
-      s.lastChar = 0x20;
     }
   } else {
     EmitUnicodeChar(label, proc);
-    SoEmitControl(proc, SO_CONTROL_TAB);
-    s.lastChar = 0x20;
   }
+  if (shown) EmitTab(proc);
 
   if (switchFont) EmitFont(font, proc);
   if (switchSet) {

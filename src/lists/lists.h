@@ -30,6 +30,23 @@ enum ListKindBits : uint16_t {
   kListCompact = 0x4000,
 };
 
+// The record of list level `level`, or null outside levels 0..9 (deeper lists
+// have none, and a save record from the host may hold any level).
+inline ListLevelRecord *ListRecordAt(int level, Proc *proc) {
+  return level >= 0 && level < kListLevels ? &proc->save.lists[level] : nullptr;
+}
+inline ListLevelRecord *CurrentListRecord(Proc *proc) { return ListRecordAt(proc->save.listLevel, proc); }
+// A list opens one level deeper (also past the records) or closes one.
+inline void EnterListLevel(Proc *proc) {
+  if (proc->save.listLevel < INT16_MAX) ++proc->save.listLevel;
+}
+inline void LeaveListLevel(Proc *proc) {
+  if (proc->save.listLevel >= 0) --proc->save.listLevel;
+}
+inline void SetKindBit(uint16_t *kind, uint16_t bit, bool on) {
+  *kind = on ? uint16_t(*kind | bit) : uint16_t(*kind & ~bit);
+}
+
 // For ol, ul, menu and dir start tags. Returns 0.
 uint16_t StartList(TokenRecord *token, Proc *proc);
 // For li start tags. Returns 0.

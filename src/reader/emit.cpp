@@ -33,6 +33,12 @@ void EmitUnicodeChar(uint16_t c, Proc *proc) {
   if (bracket) SoCharset(proc, announced);
 }
 
+void EmitTab(Proc *proc) {
+  SoEmitControl(proc, SO_CONTROL_TAB);
+  proc->save.paraFlags |= kParaText;
+  proc->save.lastChar = 0x20;
+}
+
 void EmitString(const char *text, Proc *proc) {
   proc->save.paraFlags |= kParaText;
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {

@@ -59,9 +59,7 @@ void HandleCharacter(uint16_t c, Proc *proc) {
     return;
   }
   if (c == '\t') {
-    SoEmitControl(proc, SO_CONTROL_TAB);
-    s.paraFlags |= kParaText;
-    s.lastChar = 0x20;
+    EmitTab(proc);
     AfterEmitted(proc);
     return;
   }

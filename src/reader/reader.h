@@ -18,6 +18,9 @@ void EmitChar(uint16_t c, Proc *proc);
 // A character given as a Unicode code point, bracketed by So slot 90 calls
 // when the announced set is not Unicode. Marks the paragraph as holding text.
 void EmitUnicodeChar(uint16_t c, Proc *proc);
+// A tab (So slot 2 with 1) in text: it counts as text and as a space for
+// the blanks that follow.
+void EmitTab(Proc *proc);
 // A literal 8-bit string; a line feed in it is a paragraph end.
 void EmitString(const char *text, Proc *proc);
 // So slot 5 (1, 0); outside tables a host answer of 1 requests a stop and is

@@ -6,6 +6,7 @@
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
+#include "lists/lists.h"
 #include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
@@ -34,21 +35,6 @@ constexpr uint16_t kSmallValue = 31;  // limit of the short attribute values
 
 bool InTable(const Proc *proc) { return (proc->save.modeFlags & kModeTable) != 0; }
 
-// The list record at the current list level, or null outside levels 0..9.
-ListLevelRecord *CurrentListRecord(Proc *proc) {
-  const int16_t level = proc->save.listLevel;
-  if (level < 0 || level >= kListLevels) return nullptr;
-  return &proc->save.lists[level];
-}
-
-void GrowListLevel(Proc *proc) {
-  if (proc->save.listLevel < INT16_MAX) ++proc->save.listLevel;
-}
-
-void SetBit(uint16_t *word, uint16_t bit, bool on) {
-  *word = on ? uint16_t(*word | bit) : uint16_t(*word & ~bit);
-}
-
 // TABLES PENDING: the width of the current column of the current table.
 // Until tables are measured no rule can be inside a cell; the page width
 // stands in.
@@ -60,13 +46,6 @@ int32_t LengthAttribute(uint16_t id, Proc *proc) {
   char value[kSmallValue];
   if (!ReadValue(id, value, sizeof value, proc)) return 0;
   return ParseLength(value, kUnitPixel, proc);
-}
-
-// A tab after a definition term: the definition follows on the same line.
-void EmitTermTab(Proc *proc) {
-  SoEmitControl(proc, SO_CONTROL_TAB);
-  proc->save.lastChar = 0x20;
-  proc->save.paraFlags |= kParaText;
 }
 
 // Frame, rule, paragraph break, frame end.
@@ -206,16 +185,16 @@ void StartNote(TokenRecord *token, Proc *proc) {
 }
 
 void StartDefinitionList(TokenRecord *token, Proc *proc) {
-  GrowListLevel(proc);
+  EnterListLevel(proc);
   if (ListLevelRecord *record = CurrentListRecord(proc)) {
-    record->kind = uint16_t((record->kind & ~0x001F) | 0x0010);
-    SetBit(&record->kind, 0x4000, HasAttribute(kAttrCompact, proc) != 0);
+    record->kind = uint16_t((record->kind & ~kListKindMask) | kListDefinition);
+    SetKindBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
   }
   SaveData &s = proc->save;
   if (s.paraFlags & (kParaText | kParaOpen)) {
     ParagraphBreak(proc);
     // An outermost list that is not compact is set off by an empty paragraph.
-    if (s.listLevel == 0 && !(s.lists[0].kind & 0x4000)) ParagraphBreak(proc);
+    if (s.listLevel == 0 && !(s.lists[0].kind & kListCompact)) ParagraphBreak(proc);
   }
   ApplyGenericPath(token, proc);
 }
@@ -226,7 +205,7 @@ void StartDefinitionTerm(TokenRecord *, Proc *proc) {
   if (s.listLevel >= kListLevels) {
     EmitUnicodeChar(0x2022, proc);
   } else if (ListLevelRecord *record = CurrentListRecord(proc)) {
-    SetBit(&record->kind, 0x4000, HasAttribute(kAttrCompact, proc) != 0);
+    SetKindBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
     ++record->itemCount;
   }
   if (s.listLevel == 0)
@@ -238,22 +217,22 @@ void StartDefinitionTerm(TokenRecord *, Proc *proc) {
 void StartDefinition(TokenRecord *token, Proc *proc) {
   SaveData &s = proc->save;
   if (s.dtTabPending) {
-    EmitTermTab(proc);
+    EmitTab(proc);  // the definition follows its term on the same line
     s.dtTabPending = 0;
   }
   if (s.listLevel >= kListLevels) {
     EndParagraphIfOpen(proc);
-    EmitTermTab(proc);
+    EmitTab(proc);  // the definition follows its term on the same line
   } else if (ListLevelRecord *record = CurrentListRecord(proc)) {
-    SetBit(&record->kind, 0x4000, HasAttribute(kAttrCompact, proc) != 0);
+    SetKindBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
     ++record->itemCount;
-    if (record->itemCount > 1 && !(record->kind & 0x4000)) ParagraphBreak(proc);
+    if (record->itemCount > 1 && !(record->kind & kListCompact)) ParagraphBreak(proc);
   }
   ApplyGenericPath(token, proc);
 }
 
 void StartListHeader(TokenRecord *token, Proc *proc) {
-  if (ListLevelRecord *record = CurrentListRecord(proc)) record->kind |= 0x1000;
+  if (ListLevelRecord *record = CurrentListRecord(proc)) record->kind |= kListHeader;
   proc->save.paraFlags &= ~kParaHanging;
   ApplyGenericPath(token, proc);
 }

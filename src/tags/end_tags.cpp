@@ -4,6 +4,7 @@
 // Formatting itself is restored by the pop that follows.
 #include "frame/so.h"
 #include "lexer/token.h"
+#include "lists/lists.h"
 #include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
@@ -13,12 +14,7 @@ namespace hf {
 namespace {
 
 constexpr uint16_t kCloseQuote = 0x201D;
-constexpr uint16_t kListCompact = 0x4000;
 constexpr uint32_t kHiddenRangeEnd = 0xFFFFFFFF;
-
-void LeaveListLevel(Proc *proc) {
-  if (proc->save.listLevel >= 0) --proc->save.listLevel;
-}
 
 // The end of a dl, ul or ol: the last item's paragraph ends, an outermost
 // list that is not compact is followed by an empty paragraph.
@@ -64,9 +60,8 @@ void EndMenuOrDir(TokenRecord *, Proc *proc) {
 void EndList(TokenRecord *, Proc *proc) { CloseList(proc); }
 
 void EndOrderedList(TokenRecord *, Proc *proc) {
-  SaveData &s = proc->save;
   // A later ol with `continue` at this level goes on from here.
-  if (s.listLevel >= 0 && s.listLevel < kListLevels) s.lists[s.listLevel].lastCount = s.lists[s.listLevel].itemCount;
+  if (ListLevelRecord *record = CurrentListRecord(proc)) record->lastCount = record->itemCount;
   CloseList(proc);
 }
 

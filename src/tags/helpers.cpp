@@ -46,10 +46,7 @@ void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *pr
 
 bool SpanColourActive(Proc *proc) { return proc->save.spanColorActive != 0; }
 
-void SetSpanColourActive(bool active, Proc *proc) {
-  proc->save.spanColorActive = active ? 1 : 0;
-  proc->spanColorActive = active ? 1 : 0;
-}
+void SetSpanColourActive(bool active, Proc *proc) { proc->save.spanColorActive = active ? 1 : 0; }
 
 bool ShowSourceImage(Proc *proc) {
   char *src = AttributeBuffer(proc);

@@ -29,8 +29,7 @@ uint16_t DingbatReference(char *value, uint32_t scan);
 // made into the token's formatting level.
 void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *proc);
 // Whether a span colour is in force at the host. Kept in the save record so
-// that a reading resumed at a saved point restores it; the instance field
-// mirrors it.
+// that a reading resumed at a saved point restores it.
 bool SpanColourActive(Proc *proc);
 void SetSpanColourActive(bool active, Proc *proc);
 // With a `src` value: registers it and shows the image before a heading's or
