@@ -257,6 +257,12 @@ std::string Base(const char *font = "0x1") {
 const std::string kReadStart = Base() + "SoCharset 0x14b00000\nSoTextColor 0x1 0x0\n";
 // Entering and leaving pre, xmp, listing or plaintext from the base.
 const char kEnterLiteral[] = "SoEmitSize 0x14\nSoValue 0x58 0x492 0x0 0x0\nSoFontNumber 0x3\n";
+// A read call that starts inside a literal element re-sends its level in
+// full: the literal size, left alignment, the preformatted layout, the fixed
+// font, the colour and zero indents; then the set and the text colour.
+const std::string kResumeInLiteral =
+    "SoEmitSize 0x14\nSoValue 0xc 0x1 0x0 0x0\nSoValue 0x14 0x0 0x0 0x2\nSoValue 0x58 0x492 0x0 0x0\n"
+    "SoFontNumber 0x3\nSoTextColor 0x0 0x0\nSoValue 0xd 0x0 0x0 0x0\nSoCharset 0x14b00000\nSoTextColor 0x1 0x0\n";
 const char kLeaveLiteral[] = "SoEmitSize 0x18\nSoValue 0x58 0x21c 0x0 0x0\nSoFontNumber 0x1\n";
 
 TEST(ReaderTrace, EmptyDocument) {
@@ -391,16 +397,8 @@ TEST(ReaderTrace, EveryReadCallResendsTheFormattingInForce) {
                 "SoEmitChar \"a\"\n"
                 "SoEmitBreak 0x1 0x0 -> 0x1\n"
                 "< 0x0\n"
-                "> VwStreamRead\n"
-                "SoEmitSize 0x14\n"
-                "SoValue 0xc 0x1 0x0 0x0\n"
-                "SoValue 0x14 0x0 0x0 0x2\n"
-                "SoValue 0x58 0x492 0x0 0x0\n"
-                "SoFontNumber 0x3\n"
-                "SoTextColor 0x0 0x0\n"
-                "SoValue 0xd 0x0 0x0 0x0\n"
-                "SoCharset 0x14b00000\n"
-                "SoTextColor 0x1 0x0\n"
+                "> VwStreamRead\n" +
+                kResumeInLiteral +
                 "SoEmitChar \"b  c\"\n"
                 "SoValue 0x8 0x2 0x1 0x0\n" +
                 kLeaveLiteral + "SoValue 0x8 0x2 0x0 0x0\n" + kEnd);
@@ -409,29 +407,13 @@ TEST(ReaderTrace, EveryReadCallResendsTheFormattingInForce) {
             kReadStart + kEnterLiteral +
                 "SoEmitBreak 0x1 0x0 -> 0x1\n"
                 "< 0x0\n"
-                "> VwStreamRead\n"
-                "SoEmitSize 0x14\n"
-                "SoValue 0xc 0x1 0x0 0x0\n"
-                "SoValue 0x14 0x0 0x0 0x2\n"
-                "SoValue 0x58 0x492 0x0 0x0\n"
-                "SoFontNumber 0x3\n"
-                "SoTextColor 0x0 0x0\n"
-                "SoValue 0xd 0x0 0x0 0x0\n"
-                "SoCharset 0x14b00000\n"
-                "SoTextColor 0x1 0x0\n"
+                "> VwStreamRead\n" +
+                kResumeInLiteral +
                 "SoEmitChar \"<b>\"\n"
                 "SoEmitBreak 0x1 0x0 -> 0x1\n"
                 "< 0x0\n"
-                "> VwStreamRead\n"
-                "SoEmitSize 0x14\n"
-                "SoValue 0xc 0x1 0x0 0x0\n"
-                "SoValue 0x14 0x0 0x0 0x2\n"
-                "SoValue 0x58 0x492 0x0 0x0\n"
-                "SoFontNumber 0x3\n"
-                "SoTextColor 0x0 0x0\n"
-                "SoValue 0xd 0x0 0x0 0x0\n"
-                "SoCharset 0x14b00000\n"
-                "SoTextColor 0x1 0x0\n" +
+                "> VwStreamRead\n" +
+                kResumeInLiteral + +
                 kLeaveLiteral + kEnd);
 }
 
