@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is
-# missing. Runs apt-get only as root; otherwise it says what to install.
+# Installs the Debian packages the build and the tests need (listed in
+# packages.txt), when any is missing. Runs apt-get only as root; otherwise it says what to install.
 set -euo pipefail
 
-PACKAGES=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev
-          libgtest-dev libgmock-dev libbenchmark-dev binutils python3)
+mapfile -t PACKAGES < "$(dirname "$0")/packages.txt"
 
 missing=()
 for p in "${PACKAGES[@]}"; do
