@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "lexer/token.h"
 #include "lexer/vocab.h"
 #include "mem_stream.h"
+#include "support/files.h"
 
 namespace {
 
@@ -29,13 +28,6 @@ namespace fs = std::filesystem;
 using namespace hf;
 
 constexpr size_t kDocumentBytes = 4u << 20;
-
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool IsAscii(const std::string &s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return uint8_t(c) < 0x80; });
@@ -69,7 +61,7 @@ Pages LoadPages() {
     for (auto &[folder, files] : byFolder) {
       if (i >= files.size()) continue;
       more = true;
-      const std::string page = ReadFile(files[i]);
+      const std::string page = test::ReadFile(files[i]).value_or("");
       std::string &into = IsAscii(page) ? pages.ascii : pages.utf8;
       if (into.size() < kDocumentBytes) into += page;
     }

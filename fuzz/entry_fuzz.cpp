@@ -14,14 +14,10 @@
 
 #include "frame/alloc.h"
 #include "htmlfilter.h"
+#include "support/files.h"
 #include "trace.h"
 
 namespace {
-
-constexpr uint16_t kFileTypes[VW_FILETYPE_COUNT] = {
-    0x44D, 0x455, 0x456, 0x457, 0x481, 0x458, 0x459, 0x45A,
-    0x45B, 0x45C, 0x45D, 0x47B, 0x47C, 0x47D, 0x49E, 0x49D,
-};
 
 constexpr std::string_view kDocumentEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
 constexpr size_t kHeader = 3;
@@ -51,7 +47,7 @@ std::string Tail(const std::string &text) {
 // for 0.
 hf::host::TraceOptions OptionsFrom(const uint8_t *data) {
   hf::host::TraceOptions o;
-  o.fileType = kFileTypes[data[0] & 0x0F];
+  o.fileType = hf::test::kFileTypes[data[0] & 0x0F];
   o.stopPara = (data[0] & 0x10) != 0;
   o.stopRow = (data[0] & 0x20) != 0;
   o.stopRowDesc = (data[0] & 0x40) != 0;

@@ -12,6 +12,7 @@
 
 #include "host_stream.h"
 #include "recorder.h"
+#include "support/files.h"
 #include "trace.h"
 
 namespace hf::host {
@@ -113,8 +114,7 @@ TEST_F(Loaded, GetInfoWritesExactlyOneValue) {
       u16({400}),
       u16({440}),
       u16({16}),
-      u16({0x44D, 0x455, 0x456, 0x457, 0x481, 0x458, 0x459, 0x45A, 0x45B, 0x45C, 0x45D, 0x47B, 0x47C, 0x47D,
-           0x49E, 0x49D}),
+      std::string(reinterpret_cast<const char *>(test::kFileTypes), sizeof test::kFileTypes),
       std::string("Feb  3 2007", 12),
       std::string("21:18:28", 9),
       u16({0}),

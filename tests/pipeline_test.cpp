@@ -7,15 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frame/alloc.h"
+#include "support/files.h"
 #include "trace_util.h"
 
 namespace hf {
@@ -25,20 +24,11 @@ namespace {
 // result of the read call that sent it.
 constexpr std::string_view kDocumentEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
 
-constexpr uint16_t kFileTypes[VW_FILETYPE_COUNT] = {
-    0x44D, 0x455, 0x456, 0x457, 0x481, 0x458, 0x459, 0x45A,
-    0x45B, 0x45C, 0x45D, 0x47B, 0x47C, 0x47D, 0x49E, 0x49D,
-};
+using test::kFileTypes;
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
+// A document of tests/data/pipeline, empty when it cannot be read.
 std::string Data(const std::string &name) {
-  return ReadFile(std::string(HF_SOURCE_DIR) + "/tests/data/pipeline/" + name);
+  return test::ReadFile(std::string(HF_SOURCE_DIR) + "/tests/data/pipeline/" + name).value_or("");
 }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
@@ -414,7 +404,9 @@ TEST(PipelineCorpus, SampleReadsToTheEndAndResumes) {
   ASSERT_GE(sample.size(), 10u);
   for (const auto &path : sample) {
     SCOPED_TRACE(path.string());
-    const std::string doc = ReadFile(path.string());
+    const auto read = test::ReadFile(path);
+    ASSERT_TRUE(read);
+    const std::string &doc = *read;
     ExpectReadsToTheEnd(doc, Options(VW_FILETYPE_HTML));
     std::string out;
     EXPECT_EQ(host::CheckResume(&VwGetRtns, doc.substr(0, kResumePrefix), Options(VW_FILETYPE_HTML, true), &out),
