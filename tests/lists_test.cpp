@@ -1,7 +1,8 @@
-// Lists in whole traces derived by hand: item labels (numbers in every
-// style, start values, value and skip, hierarchical and continued numbering,
-// bullets by level and by attribute), the hanging indents, lists nested
-// deeper than the ten list records, and items outside or inside other lists.
+// Lists: the item labels in the texts of the character lines (numbers in
+// every style, start values, value and skip, hierarchical and continued
+// numbering, bullets by level and by attribute), lists nested deeper than the
+// ten list records, and the list operations driven directly. (Whole traces of
+// lists are cases in tests/cases/lists/.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,32 +31,6 @@ std::string Texts(const std::string &doc) {
 
 #define BREAK "SoEmitBreak 0x1 0x0\n"
 #define TAB "SoEmitControl 0x1\n"
-
-TEST(Lists, TwoNumberedItems) {
-  EXPECT_EQ(Content("<ol><li>a<li>b</ol>"),
-            std::string("SoValue 0xd 0x21c 0x0 0x104\n"
-                        "SoEmitChar \"1.\"\n" TAB "SoEmitChar \"a\"\n" BREAK
-                        "SoEmitChar \"2.\"\n" TAB "SoEmitChar \"b\"\n" BREAK BREAK
-                        "SoValue 0xd 0x0 0x0 0x0\n") + kEnd);
-}
-
-// Level 1 with a hanging indent: 1080 left, 800 first line; 720 more on
-// every side for a block quote.
-TEST(Lists, HangingIndents) {
-  EXPECT_EQ(Content("<ol><li>a<ol><li>b</ol></ol>"),
-            std::string("SoValue 0xd 0x21c 0x0 0x104\n"
-                        "SoEmitChar \"1.\"\n" TAB "SoEmitChar \"a\"\n" BREAK
-                        "SoValue 0xd 0x438 0x0 0x320\n"
-                        "SoEmitChar \"1.\"\n" TAB "SoEmitChar \"b\"\n" BREAK
-                        "SoValue 0xd 0x21c 0x0 0x21c\n" BREAK "SoValue 0xd 0x0 0x0 0x0\n") + kEnd);
-  EXPECT_EQ(Content("<blockquote><ol><li>a<ol><li>b</ol></ol></blockquote>"),
-            std::string("SoValue 0xd 0x2d0 0x2d0 0x2d0\nSoValue 0xd 0x4ec 0x2d0 0x3d4\n"
-                        "SoEmitChar \"1.\"\n" TAB "SoEmitChar \"a\"\n" BREAK
-                        "SoValue 0xd 0x708 0x2d0 0x5f0\n"
-                        "SoEmitChar \"1.\"\n" TAB "SoEmitChar \"b\"\n" BREAK
-                        "SoValue 0xd 0x4ec 0x2d0 0x4ec\n" BREAK "SoValue 0xd 0x2d0 0x2d0 0x2d0\n"
-                        "SoValue 0xd 0x0 0x0 0x0\n") + kEnd);
-}
 
 TEST(Lists, Numbering) {
   const struct {
@@ -115,22 +90,6 @@ TEST(Lists, Bullets) {
     SCOPED_TRACE(c.doc);
     EXPECT_EQ(Texts(c.doc), c.texts);
   }
-}
-
-// plain: no bullet and no tab.
-TEST(Lists, PlainListsHaveNoLabel) {
-  EXPECT_EQ(Content("<ul plain><li>a</ul>"),
-            std::string("SoValue 0xd 0x21c 0x0 0x104\nSoEmitChar \"a\"\n" BREAK BREAK
-                        "SoValue 0xd 0x0 0x0 0x0\n") + kEnd);
-}
-
-// A list after text starts a new paragraph and an outermost one adds an
-// empty paragraph; an item outside any list only ends the paragraph.
-TEST(Lists, ParagraphsAroundLists) {
-  EXPECT_EQ(Content("a<ul><li>b</ul>c<li>d"),
-            std::string("SoEmitChar \"a\"\n" BREAK BREAK "SoValue 0xd 0x21c 0x0 0x104\n"
-                        "SoEmitChar \"\\x{2022}\"\n" TAB "SoEmitChar \"b\"\n" BREAK BREAK
-                        "SoValue 0xd 0x0 0x0 0x0\nSoEmitChar \"c\"\n" BREAK "SoEmitChar \"d\"\n") + kEnd);
 }
 
 // Deeper than the ten records the level still counts (indents go on
@@ -196,14 +155,6 @@ TEST_F(ListState, NoBufferForTheNumber) {
   EmitItemLabel(kListUnknownType, proc_);
   FailAllocationAt(0);
   EXPECT_EQ(Take(), "SoCharset 0x14b00000\nSoCharset 0x14e20100\n");
-}
-
-// Labels are in font 1 whatever the text's font.
-TEST(Lists, LabelsUseTheFirstFont) {
-  EXPECT_EQ(Content("<tt><ol><li>a</ol></tt>"),
-            std::string("SoEmitSize 0x14\nSoFontNumber 0x3\nSoValue 0xd 0x21c 0x0 0x104\n"
-                        "SoFontNumber 0x1\nSoEmitChar \"1.\"\n" TAB "SoFontNumber 0x3\nSoEmitChar \"a\"\n" BREAK
-                        BREAK "SoValue 0xd 0x0 0x0 0x0\nSoEmitSize 0x18\nSoFontNumber 0x1\n") + kEnd);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Save and resume: every point where a read call ends with a stop, restored
 // on the same instance, must give exactly the calls of the straight reading
-// from there on; and the host's chunk size never changes the output.
+// from there on; and the host's chunk size never changes the output. Over
+// documents of tests/data/ (the cases of tests/cases/ are resumed by their
+// own runner).
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "frame/proc.h"
+#include "support/files.h"
 #include "trace_util.h"
 
 namespace hf {
@@ -28,17 +29,15 @@ constexpr Document kDocuments[] = {
     {"sjis.html", VW_FILETYPE_HTML_SJIS},
 };
 
-std::string ReadDocument(const char *name) {
-  std::ifstream in(std::string(HF_SOURCE_DIR) + "/tests/data/reader/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// A document of tests/data/FOLDER, empty when it cannot be read.
+std::string Data(const char *folder, const char *name) {
+  return test::ReadFile(std::string(HF_SOURCE_DIR) + "/tests/data/" + folder + "/" + name).value_or("");
 }
 
 class ResumeTest : public ::testing::TestWithParam<Document> {};
 
 TEST_P(ResumeTest, EveryStopPointResumesExactly) {
-  const std::string doc = ReadDocument(GetParam().file);
+  const std::string doc = Data("reader", GetParam().file);
   ASSERT_FALSE(doc.empty());
   for (uint32_t chunk : {uint32_t(VW_HOST_READ_COUNT), 1u, 7u}) {
     host::TraceOptions opts;
@@ -53,7 +52,7 @@ TEST_P(ResumeTest, EveryStopPointResumesExactly) {
 }
 
 TEST_P(ResumeTest, TheChunkSizeDoesNotChangeTheTrace) {
-  const std::string doc = ReadDocument(GetParam().file);
+  const std::string doc = Data("reader", GetParam().file);
   for (bool stop : {false, true}) {
     host::TraceOptions whole;
     whole.fileType = GetParam().fileType;
@@ -89,6 +88,24 @@ TEST(Resume, APointInsidePreResumesInLiteralMode) {
   std::string out;
   EXPECT_EQ(host::CheckResume(&VwGetRtns, "<pre>a\n  b</pre>", stop, &out), host::kExitOk) << out;
   EXPECT_NE(out.find("1 point"), std::string::npos) << out;
+}
+
+// Mis-nested inline tags, unclosed lists and tag soup read again from every
+// paragraph stop give the same output as the first reading.
+TEST(Resume, MessyPagesResumeAtEveryParagraph) {
+  host::TraceOptions stop;
+  stop.stopPara = true;
+  for (const char *name : {"misnested.html", "unclosed_lists.html", "soup.html", "docbook_excerpt.html",
+                           "news_excerpt.html"}) {
+    SCOPED_TRACE(name);
+    const std::string doc = Data("tags", name);
+    ASSERT_FALSE(doc.empty());
+    std::string out;
+    EXPECT_EQ(host::CheckResume(&VwGetRtns, doc, stop, &out), host::kExitOk) << out;
+    int status = -1;
+    Trace(doc, stop, &status);
+    EXPECT_EQ(status, host::kExitOk);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// In-process traces for the trace tests: the whole trace of a document run
-// through the stand-in host against the statically linked filter, the part
-// from the first read call on, the content after the re-sent state, splitting
-// into lines, and tables of documents with their expected content.
+// In-process traces for the tests that look into a trace rather than compare
+// it whole (whole comparisons are the cases of tests/cases/): the whole trace
+// of a document run through the stand-in host against the statically linked
+// filter, the part from the first read call on, the content after the re-sent
+// state, and splitting into lines.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -60,18 +61,5 @@ inline std::string Content(const std::string &doc, host::TraceOptions opts = {})
 // The end of every document's content: the closing break and the read
 // call's status.
 inline constexpr const char *kEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
-
-struct Case {
-  const char *doc;
-  const char *expected;  // the content before the document end
-};
-
-// Each document's content is its expected text followed by the document end.
-inline void ExpectCases(const Case *cases, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    SCOPED_TRACE(cases[i].doc);
-    EXPECT_EQ(Content(cases[i].doc), std::string(cases[i].expected) + kEnd);
-  }
-}
 
 }  // namespace hf
