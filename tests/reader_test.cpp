@@ -5,6 +5,7 @@
 // tests/cases/reader/.)
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "reader/reader.h"
 #include "state/levels.h"
 #include "tags/tags.h"
+#include "trace_util.h"
 
 namespace hf {
 namespace {
@@ -201,25 +203,56 @@ TEST_F(ReaderTest, DispatchTakesTheGenericPathForFormattingTags) {
   EXPECT_EQ(Take(), "");  // levels are applied by the push, not here
 }
 
-// A save record is the host's to give back: whatever bytes it holds, reading
-// stays inside the instance's records and ends.
+// A save record is the host's to give back: whatever bytes it holds, a sound
+// reading stays inside the instance's records, calls only the routines the
+// host installed (every call one of the output calls, with the host's user
+// values), and still ends the document within a few read calls, the document
+// end being the last call of its read call, so that the host needs no read
+// call after it.
 TEST_F(ReaderTest, AnySaveRecordIsReadSafely) {
+  const std::string doc = "<b>a</b><pre>b\n</pre><i>c&amp;</i>\n<xmp>d</xmp>";
+  // Without stops a read call reads to the end of the input unless a table
+  // ends it sooner: at most one read call per byte, and two more.
+  const int maxReads = int(doc.size()) + 2;
+  const std::string end = "SoEmitBreak 0x2 0x0\n";
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return uint8_t(seed >> 16);
   };
   for (int round = 0; round < 200; ++round) {
-    Open("<b>a</b><pre>b\n</pre><i>c&amp;</i>\n<xmp>d</xmp>");
+    SCOPED_TRACE("round " + std::to_string(round));
+    Open(doc);
     uint8_t record[VW_SAVEDATA_SIZE];
     for (uint8_t &b : record) b = next();
     if (round % 2) {  // a small stack top, so that the entries are used
-      record[272] = uint8_t(round % 40);
-      record[273] = 0;
+      const int16_t top = int16_t(round % 40);
+      std::memcpy(record + offsetof(SaveData, elementTop), &top, sizeof top);
     }
     VwSetData(record, proc_);
-    for (int call = 0; call < 4 && Take().find("SoEmitBreak 0x2 0x0") == std::string::npos; ++call)
+    std::string trace;
+    int reads = 0;
+    rec_.endSeen = false;
+    while (!rec_.endSeen && reads < maxReads) {
       VwStreamRead(stream_, proc_);
+      ++reads;
+      const std::string call = Take();
+      trace += call;
+      if (rec_.endSeen) {
+        EXPECT_EQ(call.find(end), call.size() - end.size()) << call;
+      }
+    }
+    EXPECT_TRUE(rec_.endSeen) << "no document end after " << reads << " read calls:\n" << trace;
+    EXPECT_FALSE(rec_.badUser) << trace;
+    for (const std::string &line : Lines(trace)) {
+      EXPECT_TRUE(line.compare(0, 4, "Slot") != 0 && line[0] != '!') << line;
+    }
+    for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) {
+      if (slot == 119 || slot == 120) continue;  // accepted, stored nowhere
+      ASSERT_EQ(proc_->so[slot - 1], host::RecordingRoutine(slot)) << "slot " << slot;
+    }
+    EXPECT_EQ(proc_->user1, host::kUser1);
+    EXPECT_EQ(proc_->user2, host::kUser2);
     Close();
   }
 }
