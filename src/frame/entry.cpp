@@ -139,7 +139,7 @@ VW_EXPORT int16_t VW_CALL VwStreamOpen(StreamRecord *stream, uint16_t fileType, 
     std::memcpy(info->Name, "Internet HTML", 14);
   }
   proc->stream = stream;
-  InitArray(&proc->tableArray, sizeof(TableRecord), 1);
+  InitTables(proc);
   InitArray(&proc->levelPool, sizeof(FormatLevel), 4);
   InitArray(&proc->fontNames, sizeof(VwFontName), 1);
   proc->fileType = fileType;
@@ -149,12 +149,7 @@ VW_EXPORT int16_t VW_CALL VwStreamOpen(StreamRecord *stream, uint16_t fileType, 
 
 VW_EXPORT int16_t VW_CALL VwStreamClose(StreamRecord *stream, Proc *proc) {
   if (!proc) return 0;
-  for (uint32_t i = 0;; ++i) {
-    auto *table = static_cast<TableRecord *>(ArrayGet(&proc->tableArray, i));
-    if (!table || table->startPos == 0) break;
-    DestroyCellMap(table);
-  }
-  FreeArray(&proc->tableArray);
+  FreeTables(proc);
   FreeArray(&proc->levelPool);
   FreeLevelIndex(proc);
   FreeArray(&proc->fontNames);

@@ -12,6 +12,7 @@
 #include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
+#include "tables/tables.h"
 #include "tags/tags.h"
 
 namespace hf {
@@ -183,12 +184,6 @@ void ResendState(Proc *proc) {
   UpdateIndents(proc);
   if (s.rightToLeft) SoValue(proc, SO_VALUE_RTL, 1, 0, 0);
 }
-
-// TABLES: a read call that begins inside a table first continues the
-// table's description (true: the call ends there). The table subsystem
-// provides this with the table tags; until then no table is ever described,
-// so there is nothing to resume.
-bool ResumeTable(Proc *proc) { return false; }
 
 void FreeBuffers(char *tagText, Proc *proc) {
   ReleaseArrays(proc);

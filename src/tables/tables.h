@@ -1,11 +1,19 @@
-// Table storage: one fixed-size record per table in the instance's table
-// array, holding what the pre-scan measured and what emission and resuming
-// need. The machinery that fills and reads the records comes with the table
-// tags; until then tables are not described.
+// Tables: what the rest of the filter asks of them, and their storage. The
+// read loop resumes a table's description, a rule inside a cell takes the
+// current column's width, and stream open and close make and free the table
+// records. Table storage is one fixed-size record per table in the
+// instance's table array, holding what the pre-scan measured and what
+// emission and resuming need. The machinery that fills and reads the records
+// comes with the table tags; until then no table is measured or described.
 #pragma once
+#include <stdint.h>
+
 #include "frame/proc.h"
 
 namespace hf {
+
+// Twips: the width available to a full-width rule and to a top-level table.
+constexpr int32_t kPageWidth = 9360;
 
 constexpr int kMaxColumns = 256;
 
@@ -49,5 +57,18 @@ struct TableRecord {
 
 // Frees the cell map of a record (none yet: no table is measured).
 void DestroyCellMap(TableRecord *table);
+
+// Stream open: an empty table array.
+void InitTables(Proc *proc);
+// Stream close: every table's cell map, then the table array.
+void FreeTables(Proc *proc);
+
+// A read call that begins inside a table (ModeFlags has kModeTable) first
+// continues the table's description; true when the call ends there.
+bool ResumeTable(Proc *proc);
+
+// The width in twips of the current column of the current table, for a rule
+// drawn inside a cell.
+int32_t CurrentColumnWidth(Proc *proc);
 
 }  // namespace hf

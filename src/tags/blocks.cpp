@@ -10,6 +10,7 @@
 #include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
+#include "tables/tables.h"
 #include "tags/handlers.h"
 #include "tags/tag_handlers.h"
 
@@ -22,7 +23,6 @@ constexpr uint8_t kStyleNote = 27;
 constexpr uint8_t kStyleCaution = 28;
 constexpr uint8_t kStyleWarning = 29;
 
-constexpr int32_t kPageWidth = 9360;  // twips: the width of a full-width rule
 constexpr uint32_t kShadeSolid = 0x1FF;
 constexpr uint32_t kShadeNoShade = 0xFF;
 constexpr uint32_t kPlaceLeft = 0x21;
@@ -34,11 +34,6 @@ constexpr uint32_t kPlaceAdmonition = 0x221;
 constexpr uint16_t kSmallValue = 31;  // limit of the short attribute values
 
 bool InTable(const Proc *proc) { return (proc->save.modeFlags & kModeTable) != 0; }
-
-// TABLES PENDING: the width of the current column of the current table.
-// Until tables are measured no rule can be inside a cell; the page width
-// stands in.
-int32_t CurrentColumnWidth(Proc *) { return kPageWidth; }
 
 // A length attribute (limit 31) in twips with pixels as the default unit;
 // 0 when absent.
