@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "emit/emit.h"
 #include "frame/alloc.h"
 #include "frame/proc.h"
 #include "instance_fixture.h"

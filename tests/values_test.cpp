@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "emit/emit.h"
 #include "frame/alloc.h"
 #include "lexer/token.h"
 #include "lexer/values.h"

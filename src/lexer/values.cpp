@@ -1,6 +1,6 @@
 // Attribute value parsers: lengths (units, percentages, relative values,
-// hexadecimal numbers), colours, the align keyword, the text of a list item's
-// number, and the registration of a text with the host.
+// hexadecimal numbers), colours, the align keyword, and the text of a list
+// item's number.
 #include "lexer/values.h"
 
 #include <cstring>
@@ -229,23 +229,6 @@ void NumberText(int level, char *buffer, uint16_t size, Proc *proc) {
   const size_t len = strnlen(buffer, size - 1);
   const int written = FormatItemNumber(record.itemCount, record.itemStyle, buffer + len, int(size - 1 - len));
   buffer[len + written] = 0;
-}
-
-int32_t RegisterString(const char *text, Proc *proc) {
-  // The block holds 2101 characters and the NUL; the callers' texts fit.
-  constexpr size_t kBlockBytes = 4204;
-  constexpr size_t kMaxChars = kBlockBytes / 2 - 1;
-  size_t n = std::strlen(text);
-  if (n == 0) return -1;
-  if (n > kMaxChars) n = kMaxChars;
-  auto *wide = reinterpret_cast<uint16_t *>(ScratchAlloc(proc, kBlockBytes));
-  if (!wide) return -1;
-  for (size_t i = 0; i < n; ++i) wide[i] = uint8_t(text[i]);
-  wide[n] = 0;
-  uint32_t id = 0;
-  SoRegisterText(proc, wide, uint32_t(n), &id);
-  ScratchFree(wide);
-  return int32_t(id);
 }
 
 }  // namespace hf

@@ -1,5 +1,5 @@
-// Parsers for attribute values: lengths, colours, the align keyword, the text
-// of a list item's number, and the registration of a text with the host.
+// Parsers for attribute values: lengths, colours, the align keyword, and the
+// text of a list item's number.
 #pragma once
 #include <stdint.h>
 
@@ -26,8 +26,5 @@ uint16_t ParseAlign(Proc *proc);
 // Appends the current item number of list level `level` (0-based) to the
 // NUL-terminated text in buffer, keeping the whole within size - 1.
 void NumberText(int level, char *buffer, uint16_t size, Proc *proc);
-// Registers an 8-bit text with the host (So slot 51); the host's id, or -1
-// for an empty text or when no temporary block can be had.
-int32_t RegisterString(const char *text, Proc *proc);
 
 }  // namespace hf

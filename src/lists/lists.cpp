@@ -1,6 +1,7 @@
 // Lists: the start of ordered, unordered, menu and directory lists with
 // their default bullets, numbering and start values; list items with their
 // own numbers, bullets and images; and the emission of an item's label.
+#include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/decode.h"
@@ -9,10 +10,8 @@
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "lists/lists.h"
-#include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
-#include "tags/graphics.h"
 #include "tags/tag_handlers.h"
 
 namespace hf {

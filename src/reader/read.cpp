@@ -3,13 +3,13 @@
 // references, markup shown as text, id bookmarks, the element stack and the
 // dispatcher) until the host asks for a stop, a top-level table begins or the
 // input ends; at the end of the input it closes every element.
+#include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/decode.h"
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
-#include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
 #include "tables/tables.h"

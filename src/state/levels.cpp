@@ -4,11 +4,11 @@
 // indents). Also the alignment calls and the paragraph indents.
 #include "state/levels.h"
 
+#include "emit/emit.h"
 #include "frame/alloc.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "lexer/values.h"
-#include "reader/reader.h"
 #include "state/stack.h"
 
 namespace hf {

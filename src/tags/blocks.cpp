@@ -1,13 +1,13 @@
 // Block, paragraph and heading tags: where paragraphs end and where empty
 // paragraphs add space, aligned paragraphs and divisions, headings, block
 // quotes, horizontal rules, admonitions, definition lists and form fields.
+#include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "lists/lists.h"
-#include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
 #include "tables/tables.h"

@@ -2,10 +2,10 @@
 // right spacing, list ends, the closing rule of an admonition, the ends of
 // modes and of title and comment ranges, span colours and quotation marks.
 // Formatting itself is restored by the pop that follows.
+#include "emit/emit.h"
 #include "frame/so.h"
 #include "lexer/token.h"
 #include "lists/lists.h"
-#include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
 #include "tags/tag_handlers.h"

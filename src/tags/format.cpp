@@ -3,12 +3,12 @@
 // from a style attribute, quotation marks, and the document colours of body.
 #include <cstring>
 
+#include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
-#include "reader/reader.h"
 #include "state/levels.h"
 #include "tags/tag_handlers.h"
 

@@ -1,13 +1,13 @@
 // Helpers shared by the tag handlers: attribute values read with their
 // references kept as written, the reference of a dingbat value, aligned
 // levels, and the image that a heading or note may show before its text.
+#include "emit/emit.h"
 #include "frame/arrays.h"
 #include "lexer/reference.h"
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
-#include "tags/graphics.h"
 #include "tags/tag_handlers.h"
 
 namespace hf {

@@ -1,7 +1,7 @@
 // IMAGES PENDING: the image announcement does nothing until the image tags
 // exist; headings, notes and list bullets already call it at the right
-// places. Replace this file with the image tags' implementation.
-#include "tags/graphics.h"
+// places. The image tags' implementation replaces this file.
+#include "emit/emit.h"
 
 namespace hf {
 

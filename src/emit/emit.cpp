@@ -1,10 +1,10 @@
 // Text emission: document characters, Unicode code points bracketed by
 // character-set switches, literal strings, and the paragraph break with the
-// stop request it may carry; the three paragraph closing rules; and the
-// description of a link or bookmark target.
+// stop request it may carry; and the three paragraph closing rules.
+#include "emit/emit.h"
+
 #include "frame/so.h"
 #include "input/decode.h"
-#include "reader/reader.h"
 
 namespace hf {
 namespace {
@@ -81,14 +81,6 @@ void CloseParagraphWithGap(Proc *proc) {
   if (!(flags & (kParaText | kParaOpen))) return;
   if (flags & kParaText) ParagraphBreak(proc);
   ParagraphBreak(proc);
-}
-
-uint32_t DescribeTarget(uint32_t kind, uint32_t stringId, Proc *proc) {
-  uint32_t target = 0;
-  SoNewTarget(proc, &target);
-  SoValue(proc, SO_VALUE_TARGET, kind, stringId, 0);
-  SoValue(proc, SO_VALUE_TARGETEND, 0, 0, 0);
-  return target;
 }
 
 }  // namespace hf

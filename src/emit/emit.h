@@ -1,0 +1,62 @@
+// Emission: what every layer above puts on the host besides formatting.
+// Document characters, Unicode code points, literal strings and the
+// paragraph break, with the last emitted character and the paragraph bits
+// they keep; the three paragraph closing rules; texts registered with the
+// host; the description of link and image targets; and the announcement of
+// an image. The element stack, the formatting levels, lists and the tag
+// handlers all use these; they call nothing above the lexer.
+#pragma once
+#include <stdint.h>
+
+#include "frame/proc.h"
+
+namespace hf {
+
+// --- Text ------------------------------------------------------------------
+
+// A decoded document character (So slot 1, or as Unicode under the
+// single-byte Windows code pages for characters of 0x100 and above).
+void EmitChar(uint16_t c, Proc *proc);
+// A character given as a Unicode code point, bracketed by So slot 90 calls
+// when the announced set is not Unicode. Marks the paragraph as holding text.
+void EmitUnicodeChar(uint16_t c, Proc *proc);
+// A tab (So slot 2 with 1) in text: it counts as text and as a space for
+// the blanks that follow.
+void EmitTab(Proc *proc);
+// A literal 8-bit string; a line feed in it is a paragraph end.
+void EmitString(const char *text, Proc *proc);
+
+// --- Paragraphs ------------------------------------------------------------
+
+// So slot 5 (1, 0); outside tables a host answer of 1 requests a stop and is
+// returned.
+int16_t ParagraphBreak(Proc *proc);
+// The closing rules shared by the tag handlers and lists.
+void EndParagraphIfText(Proc *proc);     // paragraph holds text: one break
+void EndParagraphIfOpen(Proc *proc);     // holds text or is open: one break
+void CloseParagraphWithGap(Proc *proc);  // text: two breaks; open: one
+
+// --- Registered texts and targets --------------------------------------------
+
+// Registers an 8-bit text with the host (So slot 51); the host's id, or -1
+// for an empty text or when no temporary block can be had.
+int32_t RegisterString(const char *text, Proc *proc);
+
+// Kinds of target that DescribeTarget names.
+enum TargetKind : uint32_t {
+  kTargetAddress = 0x80,  // an address: a link's href, an image's source
+  kTargetNamed = 0x200,   // a named place: an anchor name, an id
+};
+
+// So slot 96, then So slot 99 (0xC1, kind, string id, 0) and (0xC2, 0, 0, 0).
+// Returns what the host wrote for the target.
+uint32_t DescribeTarget(uint32_t kind, uint32_t stringId, Proc *proc);
+
+// --- Images ------------------------------------------------------------------
+
+// Announces the image whose source text has the host string id `stringId`,
+// with an alternative-text id (-1 none), a border and a size (0 = none).
+void AnnounceGraphicById(int32_t stringId, int32_t altId, int32_t border, int32_t width, int32_t height,
+                         Proc *proc);
+
+}  // namespace hf

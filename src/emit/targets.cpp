@@ -1,0 +1,37 @@
+// Texts registered with the host, and the description of a target: the two
+// steps by which links, bookmarks and images name what they point at.
+#include <cstring>
+
+#include "emit/emit.h"
+#include "frame/arrays.h"
+#include "frame/so.h"
+
+namespace hf {
+
+int32_t RegisterString(const char *text, Proc *proc) {
+  // The block holds 2101 characters and the NUL; the callers' texts fit.
+  constexpr size_t kBlockBytes = 4204;
+  constexpr size_t kMaxChars = kBlockBytes / 2 - 1;
+  size_t n = std::strlen(text);
+  if (n == 0) return -1;
+  if (n > kMaxChars) n = kMaxChars;
+  auto *wide = reinterpret_cast<uint16_t *>(ScratchAlloc(proc, kBlockBytes));
+  if (!wide) return -1;
+  for (size_t i = 0; i < n; ++i) wide[i] = uint8_t(text[i]);
+  wide[n] = 0;
+  uint32_t id = 0;
+  SoRegisterText(proc, wide, uint32_t(n), &id);
+  ScratchFree(wide);
+  return int32_t(id);
+}
+
+
+uint32_t DescribeTarget(uint32_t kind, uint32_t stringId, Proc *proc) {
+  uint32_t target = 0;
+  SoNewTarget(proc, &target);
+  SoValue(proc, SO_VALUE_TARGET, kind, stringId, 0);
+  SoValue(proc, SO_VALUE_TARGETEND, 0, 0, 0);
+  return target;
+}
+
+}  // namespace hf
