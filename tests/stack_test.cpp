@@ -11,6 +11,7 @@
 #include "lexer/vocab.h"
 #include "state/levels.h"
 #include "state/stack.h"
+#include "tags/tags.h"
 
 namespace hf {
 namespace {

@@ -1,6 +1,7 @@
 // The element stack: which elements are open, innermost on top, with the
-// formatting level each put in force; the implicit closing rules; and the
-// closing of every open element at the end of the input.
+// formatting level each put in force. The implicit closing rules, which hand
+// the closed elements to the end-tag handler, belong to the tag semantics
+// (tags/tags.h).
 #pragma once
 #include <stdint.h>
 
@@ -19,17 +20,17 @@ int16_t PushElement(ElementEntry *entry, Proc *proc);
 // Pops the top entry when its tag id equals entry->tag; copies it into entry
 // and sends the formatting difference. -1 when the tags differ.
 int16_t PopElement(ElementEntry *entry, Proc *proc);
+// The top index as far as it can be trusted: a save record from the host may
+// hold anything, and an index outside the stack counts as an empty stack.
+inline int16_t ElementTop(const Proc *proc) {
+  const int16_t top = proc->save.elementTop;
+  return (top >= 0 && top < kElementStackSize) ? top : int16_t(-1);
+}
 // The top index; each output may be null. Empty stack: 0, 0, -1, 0.
 int16_t PeekElement(uint8_t *tag, uint8_t *flags, int16_t *level, uint8_t *style, Proc *proc);
 // Removes one entry without any output call.
 void RemoveElementAt(int index, Proc *proc);
 // The formatting level of the top entry, or null.
 FormatLevel *CurrentLevel(Proc *proc);
-// Implicit closes before a tag token is handled; *elementsClosed becomes 1
-// when it closed at least one element through the end-tag handler.
-void ApplyImpliedCloses(TokenRecord *token, Proc *proc, uint32_t *elementsClosed);
-// End of input: every entry from the top down to entry 0 is popped and then
-// handed to the end-tag handler.
-void CloseAllElements(Proc *proc);
 
 }  // namespace hf

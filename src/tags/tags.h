@@ -12,5 +12,11 @@ namespace hf {
 uint16_t DispatchStartTag(TokenRecord *token, Proc *proc);
 // Undoes what a start tag began (only the tag id matters). Returns 0.
 uint16_t HandleEndTag(TokenRecord *token, Proc *proc);
+// Implicit closes before a tag token is handled; *elementsClosed becomes 1
+// when it closed at least one element through the end-tag handler.
+void ApplyImpliedCloses(TokenRecord *token, Proc *proc, uint32_t *elementsClosed);
+// End of input: every entry from the top down to entry 0 is popped and then
+// handed to the end-tag handler.
+void CloseAllElements(Proc *proc);
 
 }  // namespace hf
