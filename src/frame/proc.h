@@ -39,6 +39,26 @@ struct ListLevelRecord {
 };
 static_assert(sizeof(ListLevelRecord) == 20);
 
+// List kind bits of a ListLevelRecord.
+enum ListKindBits : uint16_t {
+  kListUnordered = 0x0001,
+  kListOrdered = 0x0002,
+  kListMenu = 0x0004,
+  kListDir = 0x0008,
+  kListDefinition = 0x0010,
+  kListKindMask = 0x001F,
+  kListUnknownType = 0x0040,
+  kListDecimal = 0x0080,
+  kListUpperAlpha = 0x0100,
+  kListLowerAlpha = 0x0200,
+  kListUpperRoman = 0x0400,
+  kListLowerRoman = 0x0800,
+  kListNumberingMask = 0x0FE0,  // the numbering bits, with the unused 0x0020
+  kListHeader = 0x1000,
+  kListHierarchical = 0x2000,
+  kListCompact = 0x4000,
+};
+
 constexpr int kElementStackSize = 40;
 constexpr int kListLevels = 10;
 

@@ -1,5 +1,5 @@
-// Parsers for attribute values: lengths, colours, the align keyword, and the
-// text of a list item's number.
+// Attribute values for the tag handlers and lists: reading a value the way
+// every handler does, and parsing lengths, colours and the align keyword.
 #pragma once
 #include <stdint.h>
 
@@ -17,14 +17,27 @@ enum AlignCode : uint8_t {
   kAlignJustify = 0x10,
 };
 
+// The instance's attribute value buffer (2102 bytes, held during a read
+// call), or null outside one.
+inline char *AttributeBuffer(Proc *proc) { return reinterpret_cast<char *>(proc->attrBuffer); }
+// Reads an attribute's value for a handler: 1 only when the last tag carried
+// the attribute with a non-empty value. A missing or empty attribute makes
+// the handler skip the step that needs it.
+uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc);
+// Reads an attribute whose value keeps "&" as written (for dingbat values,
+// whose references the handler resolves itself). 1 when it has a non-empty
+// value.
+uint16_t GetRawAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc);
+// The code point of a dingbat value that begins with "&": the value is cut at
+// the first ';' found within `scan` bytes and the name after the "&" looked
+// up; 0 when it names nothing.
+uint16_t DingbatReference(char *value, uint32_t scan);
+
 // Twips, a negated percentage, relative hundredths, or a plain number.
 int32_t ParseLength(const char *text, uint16_t defaultUnit, Proc *proc);
 // 0x00BBGGRR.
 uint32_t ParseColor(const char *text, Proc *proc);
 // The align attribute of the last tag; 0 when absent.
 uint16_t ParseAlign(Proc *proc);
-// Appends the current item number of list level `level` (0-based) to the
-// NUL-terminated text in buffer, keeping the whole within size - 1.
-void NumberText(int level, char *buffer, uint16_t size, Proc *proc);
 
 }  // namespace hf

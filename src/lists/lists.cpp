@@ -1,6 +1,7 @@
 // Lists: the start of ordered, unordered, menu and directory lists with
 // their default bullets, numbering and start values; list items with their
-// own numbers, bullets and images; and the emission of an item's label.
+// own numbers, bullets and images; the emission of an item's label; and the
+// list ends.
 #include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
@@ -12,13 +13,14 @@
 #include "lists/lists.h"
 #include "state/levels.h"
 #include "state/stack.h"
-#include "tags/tag_handlers.h"
 
 namespace hf {
 namespace {
 
-constexpr uint16_t kNumberingMask = 0xF01F;  // clears the numbering bits 0x0040..0x0800
 constexpr uint8_t kLabelFont = 1;
+// How far a dingbat value beginning with "&" is searched for the ';' that
+// ends its reference (the value itself is shorter).
+constexpr uint32_t kDingbatCutScan = 1023;
 
 uint16_t WithKind(uint16_t kind, uint16_t listKind) { return uint16_t((kind & ~kListKindMask) | listKind); }
 
@@ -81,7 +83,7 @@ void StartOrdered(ListLevelRecord *record, Proc *proc) {
     record->itemCount = 0;
   }
 
-  record->kind &= kNumberingMask;
+  record->kind &= uint16_t(~kListNumberingMask);
   char type[12];
   const bool typed = ReadValue(kAttrType, type, sizeof type, proc) != 0;
   record->kind |= typed ? NumberingOfType(type, kListDecimal) : uint16_t(kListDecimal);
@@ -116,7 +118,7 @@ void StartUnordered(ListLevelRecord *record, Proc *proc) {
       const uint16_t c = ReferenceValue(dingbat);
       record->bullet = c ? c : uint16_t(static_cast<unsigned char>(dingbat[0]));
     } else {
-      const uint16_t c = DingbatReference(dingbat, 1023);
+      const uint16_t c = DingbatReference(dingbat, kDingbatCutScan);
       record->bullet = c ? c : kBulletDisc;
     }
   }
@@ -164,7 +166,7 @@ uint16_t OrderedLabel(ListLevelRecord *record, Proc *proc) {
   char type[12];
   if (ReadValue(kAttrType, type, sizeof type, proc)) {
     label = NumberingOfType(type, kListUnknownType);
-    record->itemStyle = uint16_t((record->itemStyle & kNumberingMask) | label);
+    record->itemStyle = uint16_t((record->itemStyle & ~kListNumberingMask) | label);
   }
   return label;
 }
@@ -180,7 +182,7 @@ void ShowLabel(uint16_t label, uint32_t image, Proc *proc) {
 
 }  // namespace
 
-uint16_t StartList(TokenRecord *token, Proc *proc) {
+void StartList(TokenRecord *token, Proc *proc) {
   SaveData &s = proc->save;
   if (s.paraFlags & (kParaText | kParaOpen)) {
     // A list after text starts a new paragraph; an outermost list is set off
@@ -212,15 +214,14 @@ uint16_t StartList(TokenRecord *token, Proc *proc) {
     }
   }
   s.paraFlags |= kParaHanging;
-  return 0;
 }
 
-uint16_t StartListItem(Proc *proc) {
+void StartListItem(Proc *proc) {
   SaveData &s = proc->save;
   if (s.listLevel < 0) {
     // An item outside any list only ends the open paragraph.
     if (s.paraFlags & (kParaText | kParaOpen)) ParagraphBreak(proc);
-    return 0;
+    return;
   }
   if (s.paraFlags & kParaText) ParagraphBreak(proc);
 
@@ -230,7 +231,7 @@ uint16_t StartListItem(Proc *proc) {
     EmitUnicodeChar(kBulletDisc, proc);
   } else {
     const uint16_t kind = record->kind & kListKindMask;
-    if (kind == kListDefinition) return 0;
+    if (kind == kListDefinition) return;
 
     uint16_t label = 0;
     uint32_t image = 0;
@@ -255,7 +256,26 @@ uint16_t StartListItem(Proc *proc) {
     if (inLink) SoValue(proc, SO_VALUE_ATTRIBUTE, SO_ATTR_UNDERLINE, 1, 0);
   }
   s.paraFlags = uint16_t((s.paraFlags & ~(kParaText | kParaOpen)) | kParaHanging);
-  return 0;
+}
+
+void CloseList(Proc *proc) {
+  SaveData &s = proc->save;
+  EndParagraphIfText(proc);
+  if (s.listLevel == 0 && !(s.lists[0].kind & kListCompact)) ParagraphBreak(proc);
+  LeaveListLevel(proc);
+}
+
+void EndOrderedList(TokenRecord *, Proc *proc) {
+  // A later ol with `continue` at this level goes on from here.
+  if (ListLevelRecord *record = CurrentListRecord(proc)) record->lastCount = record->itemCount;
+  CloseList(proc);
+}
+
+void EndUnorderedList(TokenRecord *, Proc *proc) { CloseList(proc); }
+
+void EndMenuOrDir(TokenRecord *, Proc *proc) {
+  CloseParagraphWithGap(proc);
+  LeaveListLevel(proc);
 }
 
 void EmitItemLabel(uint16_t label, Proc *proc) {

@@ -1,4 +1,6 @@
-// Lists: ordered, unordered, menu and directory lists and their item labels.
+// Lists: ordered, unordered, menu and directory lists, their starts and ends,
+// their items and item labels, and the list-level records that definition
+// lists share with them.
 #pragma once
 #include <stdint.h>
 
@@ -10,25 +12,6 @@ namespace hf {
 constexpr uint16_t kBulletDisc = 0x2022;
 constexpr uint16_t kBulletCircle = 0x25CB;
 constexpr uint16_t kBulletSquare = 0x25AA;
-
-// List kind bits of a ListLevelRecord.
-enum ListKindBits : uint16_t {
-  kListUnordered = 0x0001,
-  kListOrdered = 0x0002,
-  kListMenu = 0x0004,
-  kListDir = 0x0008,
-  kListDefinition = 0x0010,
-  kListKindMask = 0x001F,
-  kListUnknownType = 0x0040,
-  kListDecimal = 0x0080,
-  kListUpperAlpha = 0x0100,
-  kListLowerAlpha = 0x0200,
-  kListUpperRoman = 0x0400,
-  kListLowerRoman = 0x0800,
-  kListHeader = 0x1000,
-  kListHierarchical = 0x2000,
-  kListCompact = 0x4000,
-};
 
 // The record of list level `level`, or null outside levels 0..9 (deeper lists
 // have none, and a save record from the host may hold any level).
@@ -47,12 +30,25 @@ inline void SetKindBit(uint16_t *kind, uint16_t bit, bool on) {
   *kind = on ? uint16_t(*kind | bit) : uint16_t(*kind & ~bit);
 }
 
-// For ol, ul, menu and dir start tags. Returns 0.
-uint16_t StartList(TokenRecord *token, Proc *proc);
-// For li start tags. Returns 0.
-uint16_t StartListItem(Proc *proc);
+// Start tags of ol, ul, menu and dir.
+void StartList(TokenRecord *token, Proc *proc);
+// Start tags of li.
+void StartListItem(Proc *proc);
+// End tags: ol (which remembers its count for a later `continue`), ul, and
+// menu and dir.
+void EndOrderedList(TokenRecord *token, Proc *proc);
+void EndUnorderedList(TokenRecord *token, Proc *proc);
+void EndMenuOrDir(TokenRecord *token, Proc *proc);
+// The end of a dl, ul or ol: the last item's paragraph ends, an outermost
+// list that is not compact is followed by an empty paragraph, and the list
+// level is left.
+void CloseList(Proc *proc);
+
 // Emits the current item's label: a bullet code point, or any non-zero
 // value for an ordered list's number.
 void EmitItemLabel(uint16_t label, Proc *proc);
+// Appends the current item number of list level `level` (0-based) to the
+// NUL-terminated text in buffer, keeping the whole within size - 1.
+void NumberText(int level, char *buffer, uint16_t size, Proc *proc);
 
 }  // namespace hf

@@ -311,7 +311,7 @@ void UpdateIndents(Proc *proc) {
     first = left;
   } else if (listLevel >= 0) {
     const bool definition =
-        listLevel < kListLevels && (s.lists[listLevel].kind & 0x0010) != 0;
+        listLevel < kListLevels && (s.lists[listLevel].kind & kListDefinition) != 0;
     if (definition) {
       left = first = kIndentStep * (level->indent + listLevel);
     } else {

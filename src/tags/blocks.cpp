@@ -194,6 +194,8 @@ void StartDefinitionList(TokenRecord *token, Proc *proc) {
   ApplyGenericPath(token, proc);
 }
 
+void EndDefinitionList(TokenRecord *, Proc *proc) { CloseList(proc); }
+
 void StartDefinitionTerm(TokenRecord *, Proc *proc) {
   EndParagraphIfText(proc);
   SaveData &s = proc->save;

@@ -24,15 +24,6 @@ namespace {
 constexpr uint16_t kCloseQuote = 0x201D;
 constexpr uint32_t kHiddenRangeEnd = 0xFFFFFFFF;
 
-// The end of a dl, ul or ol: the last item's paragraph ends, an outermost
-// list that is not compact is followed by an empty paragraph.
-void CloseList(Proc *proc) {
-  SaveData &s = proc->save;
-  EndParagraphIfText(proc);
-  if (s.listLevel == 0 && !(s.lists[0].kind & kListCompact)) ParagraphBreak(proc);
-  LeaveListLevel(proc);
-}
-
 // Closing an entry: its end tag goes to the end-tag handler, then it is
 // popped. False when the stack did not shrink (only the base entry was left,
 // or the handler changed the stack), so that no caller's loop can stall.
@@ -188,19 +179,6 @@ void EndComment(TokenRecord *, Proc *proc) {
   if (!(proc->save.modeFlags & kModeComment)) return;
   proc->save.modeFlags &= ~kModeComment;
   SoRangeEnd(proc, SO_RANGE_HIDDEN, kHiddenRangeEnd);
-}
-
-void EndMenuOrDir(TokenRecord *, Proc *proc) {
-  CloseParagraphWithGap(proc);
-  LeaveListLevel(proc);
-}
-
-void EndList(TokenRecord *, Proc *proc) { CloseList(proc); }
-
-void EndOrderedList(TokenRecord *, Proc *proc) {
-  // A later ol with `continue` at this level goes on from here.
-  if (ListLevelRecord *record = CurrentListRecord(proc)) record->lastCount = record->itemCount;
-  CloseList(proc);
 }
 
 void EndFormOrOption(TokenRecord *, Proc *proc) { EndParagraphIfOpen(proc); }

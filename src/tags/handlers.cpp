@@ -14,7 +14,6 @@ namespace {
 using StartTable = std::array<StartHandler, kTagCount>;
 using EndTable = std::array<EndHandler, kTagCount>;
 
-void StartListTag(TokenRecord *token, Proc *proc) { StartList(token, proc); }
 void StartItemTag(TokenRecord *, Proc *proc) { StartListItem(proc); }
 
 constexpr StartTable MakeStartTable() {
@@ -27,7 +26,7 @@ constexpr StartTable MakeStartTable() {
   t[kTagCenter] = StartCenter;
   t[kTagComment] = StartComment;
   t[kTagDd] = StartDefinition;
-  t[kTagDir] = StartListTag;
+  t[kTagDir] = StartList;
   t[kTagDiv] = StartDivision;
   t[kTagDl] = StartDefinitionList;
   t[kTagDt] = StartDefinitionTerm;
@@ -39,9 +38,9 @@ constexpr StartTable MakeStartTable() {
   t[kTagL] = StartLine;
   t[kTagLh] = StartListHeader;
   t[kTagLi] = StartItemTag;
-  t[kTagMenu] = StartListTag;
+  t[kTagMenu] = StartList;
   t[kTagNote] = StartNote;
-  t[kTagOl] = StartListTag;
+  t[kTagOl] = StartList;
   t[kTagOption] = StartOption;
   t[kTagP] = StartParagraph;
   t[kTagQ] = StartQuotation;
@@ -50,7 +49,7 @@ constexpr StartTable MakeStartTable() {
   t[kTagSpan] = StartSpan;
   t[kTagStyle] = StartStyleSheet;
   t[kTagTitle] = StartTitle;
-  t[kTagUl] = StartListTag;
+  t[kTagUl] = StartList;
   return t;
 }
 
@@ -63,7 +62,7 @@ constexpr EndTable MakeEndTable() {
   t[kTagComment] = EndComment;
   t[kTagDir] = EndMenuOrDir;
   t[kTagDiv] = EndBlock;
-  t[kTagDl] = EndList;
+  t[kTagDl] = EndDefinitionList;
   t[kTagForm] = EndFormOrOption;
   for (uint8_t tag = kTagH1; tag <= kTagH6; ++tag) t[tag] = EndHeading;
   t[kTagL] = EndLine;
@@ -78,7 +77,7 @@ constexpr EndTable MakeEndTable() {
   t[kTagSpan] = EndSpan;
   t[kTagStyle] = EndStyleSheet;
   t[kTagTitle] = EndTitle;
-  t[kTagUl] = EndList;
+  t[kTagUl] = EndUnorderedList;
   return t;
 }
 

@@ -12,31 +12,6 @@
 
 namespace hf {
 
-uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
-  return GetAttribute(id, buffer, size, proc) && buffer[0] != 0;
-}
-
-uint16_t GetRawAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
-  // While RawAttributeId is set, the quoted-value reader copies "&" as it
-  // stands instead of resolving the reference.
-  const uint16_t saved = proc->rawAttributeId;
-  proc->rawAttributeId = id;
-  const uint16_t found = ReadValue(id, buffer, size, proc);
-  proc->rawAttributeId = saved;
-  return found;
-}
-
-uint16_t DingbatReference(char *value, uint32_t scan) {
-  if (value[0] != '&') return 0;
-  for (uint32_t i = 0; i < scan && value[i]; ++i) {
-    if (value[i] == ';') {
-      value[i] = 0;
-      break;
-    }
-  }
-  return ReferenceValue(value + 1);
-}
-
 void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *proc) {
   if (style >= kStyleCount) return;
   FormatLevel record = proc->styles[style];

@@ -10,21 +10,6 @@ namespace hf {
 
 // --- Helpers ---------------------------------------------------------------
 
-// The instance's attribute value buffer (2102 bytes, held during a read
-// call), or null outside one.
-inline char *AttributeBuffer(Proc *proc) { return reinterpret_cast<char *>(proc->attrBuffer); }
-// Reads an attribute's value for a handler: 1 only when the last tag carried
-// the attribute with a non-empty value. A missing or empty attribute makes
-// the handler skip the step that needs it.
-uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc);
-// Reads an attribute whose value keeps "&" as written (for dingbat values,
-// whose references the handler resolves itself). 1 when it has a non-empty
-// value.
-uint16_t GetRawAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc);
-// The code point of a dingbat value that begins with "&": the value is cut at
-// the first ';' found within `scan` bytes and the name after the "&" looked
-// up; 0 when it names nothing.
-uint16_t DingbatReference(char *value, uint32_t scan);
 // A copy of the live style row `style` with `align` in its alignment field,
 // made into the token's formatting level.
 void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *proc);
@@ -77,9 +62,7 @@ void EndCenter(TokenRecord *token, Proc *proc);
 void EndBlockquote(TokenRecord *token, Proc *proc);
 void EndBody(TokenRecord *token, Proc *proc);
 void EndComment(TokenRecord *token, Proc *proc);
-void EndMenuOrDir(TokenRecord *token, Proc *proc);
-void EndList(TokenRecord *token, Proc *proc);  // dl, ul
-void EndOrderedList(TokenRecord *token, Proc *proc);
+void EndDefinitionList(TokenRecord *token, Proc *proc);
 void EndFormOrOption(TokenRecord *token, Proc *proc);
 void EndHeading(TokenRecord *token, Proc *proc);
 void EndLine(TokenRecord *token, Proc *proc);
