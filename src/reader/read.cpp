@@ -24,8 +24,6 @@ constexpr uint16_t kShiftIn = 0x0F;
 
 // Modes in which tags (but the one ending the mode) are shown as text.
 constexpr uint32_t kMarkupAsText = kModeListing | kModeXmp | kModePlaintext | kModeTitle;
-constexpr uint32_t kBookmarkRange = SO_RANGE_BOOKMARK;
-constexpr uint32_t kNamedTarget = 0x200;
 
 bool IsBlank(uint16_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 
@@ -110,19 +108,6 @@ bool PassesPendingCaption(const TokenRecord &token, Proc *proc) {
     return true;
   }
   return token.tag == kTagCaption && (token.flags & kTokEnd);
-}
-
-// A tag with an id value marks its place with an empty bookmark range.
-void MakeIdBookmark(Proc *proc) {
-  char *value = reinterpret_cast<char *>(proc->attrBuffer);
-  // An empty id names nothing: like every empty value, it counts as absent.
-  if (!GetAttribute(kAttrId, value, kBufferLimit, proc) || value[0] == 0) return;
-  const uint16_t number = ++proc->save.bookmarkId;
-  const uint32_t nameId = uint32_t(RegisterString(value, proc));
-  DescribeTarget(kNamedTarget, nameId, proc);
-  const VwLinkRecord record = {0, nameId, 0};
-  SoRangeBegin(proc, kBookmarkRange, number, &record);
-  SoRangeEnd(proc, kBookmarkRange, number);
 }
 
 void HandleTag(TokenRecord *token, const char *tagText, Proc *proc) {

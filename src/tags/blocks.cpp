@@ -12,7 +12,6 @@
 #include "state/stack.h"
 #include "tables/tables.h"
 #include "tags/handlers.h"
-#include "tags/tag_handlers.h"
 
 namespace hf {
 namespace {
@@ -59,12 +58,14 @@ int32_t NoteThickness(uint8_t noteStyle) {
   return 1;
 }
 
-}  // namespace
-
+// The full-width rule drawn above and below an admonition of the given
+// style: frame, rule, paragraph break, frame end.
 void EmitNoteRule(uint8_t noteStyle, Proc *proc) {
   const int32_t thickness = NoteThickness(noteStyle);
   EmitRule(kPlaceAdmonition, 0, -thickness, kShadeNoShade, kPageWidth, thickness, proc);
 }
+
+}  // namespace
 
 void StartParagraph(TokenRecord *token, Proc *proc) {
   CloseParagraphWithGap(proc);
@@ -73,6 +74,15 @@ void StartParagraph(TokenRecord *token, Proc *proc) {
     return;
   }
   // Back to the container's alignment after an aligned paragraph.
+  if (const FormatLevel *level = CurrentLevel(proc)) EmitAlignment(level->align, proc);
+}
+
+void EndParagraph(TokenRecord *, Proc *proc) {
+  // The last paragraph of a table cell ends without a break of its own.
+  if ((proc->save.modeFlags & kModeTable) && !HasTextBeforeTableTag(proc))
+    proc->save.paraFlags &= ~(kParaText | kParaOpen);
+  CloseParagraphWithGap(proc);
+  // Ends the alignment that a p with align gave.
   if (const FormatLevel *level = CurrentLevel(proc)) EmitAlignment(level->align, proc);
 }
 
@@ -100,6 +110,8 @@ void StartHeading(TokenRecord *token, Proc *proc) {
   ApplyGenericPath(token, proc);
 }
 
+void EndHeading(TokenRecord *, Proc *proc) { CloseParagraphWithGap(proc); }
+
 void StartDivision(TokenRecord *token, Proc *proc) {
   EndParagraphIfText(proc);
   if (const uint16_t align = ParseAlign(proc)) MakeAlignedLevel(token, kStyleEmpty, uint8_t(align), proc);
@@ -112,9 +124,20 @@ void StartCenter(TokenRecord *token, Proc *proc) {
   EmitAlignment(kAlignCenter, proc);
 }
 
+void EndCenter(TokenRecord *token, Proc *proc) {
+  if (proc->save.modeFlags & kModeTable) return;  // center is ignored in tables
+  EndBlock(token, proc);
+}
+
 void StartAddress(TokenRecord *token, Proc *proc) {
   EndParagraphIfText(proc);
   ApplyGenericPath(token, proc);
+}
+
+void EndBlock(TokenRecord *, Proc *proc) {
+  if (!(proc->save.paraFlags & kParaText)) return;
+  ParagraphBreak(proc);
+  proc->save.paraFlags |= kParaOpen;
 }
 
 void StartBlockquote(TokenRecord *, Proc *proc) {
@@ -123,7 +146,15 @@ void StartBlockquote(TokenRecord *, Proc *proc) {
   CloseParagraphWithGap(proc);
 }
 
+void EndBlockquote(TokenRecord *, Proc *proc) {
+  if (proc->save.blockquoteDepth == 0) return;
+  --proc->save.blockquoteDepth;
+  CloseParagraphWithGap(proc);
+}
+
 void StartLine(TokenRecord *, Proc *proc) { EndParagraphIfText(proc); }
+
+void EndLine(TokenRecord *, Proc *proc) { EndParagraphIfText(proc); }
 
 void StartRule(TokenRecord *, Proc *proc) {
   const bool inTable = InTable(proc);
@@ -177,6 +208,11 @@ void StartNote(TokenRecord *token, Proc *proc) {
   EmitNoteRule(style, proc);
   ShowSourceImage(proc);
   ApplyGenericPath(token, proc);
+}
+
+void EndNote(TokenRecord *, Proc *proc) {
+  EndParagraphIfText(proc);
+  EmitNoteRule(proc->save.noteKind, proc);  // matches the rule above the note
 }
 
 void StartDefinitionList(TokenRecord *token, Proc *proc) {
@@ -234,14 +270,18 @@ void StartListHeader(TokenRecord *token, Proc *proc) {
   ApplyGenericPath(token, proc);
 }
 
-void StartForm(TokenRecord *, Proc *proc) { EndParagraphIfOpen(proc); }
-
 void StartSelect(TokenRecord *, Proc *proc) { proc->save.modeFlags |= kModeSelect; }
+
+void EndSelect(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeSelect; }
+
+void StartForm(TokenRecord *, Proc *proc) { EndParagraphIfOpen(proc); }
 
 void StartOption(TokenRecord *, Proc *proc) {
   // Each option of a selection list starts its own paragraph.
   if (proc->save.modeFlags & kModeSelect) EndParagraphIfOpen(proc);
 }
+
+void EndFormOrOption(TokenRecord *, Proc *proc) { EndParagraphIfOpen(proc); }
 
 void StartInput(TokenRecord *, Proc *proc) {
   char *value = AttributeBuffer(proc);

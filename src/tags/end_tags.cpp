@@ -1,11 +1,10 @@
-// End tags that undo what their start tags began: paragraph ends with the
-// right spacing, list ends, the closing rule of an admonition, the ends of
-// modes and of title and comment ranges, span colours and quotation marks.
-// Formatting itself is restored by the pop that follows. Also the implicit
-// closes that a tag makes before it is handled (end tags of containers, list
-// items, definition terms, anchors, table parts) and the closing of every
-// open element at the end of the input: both hand each element they close
-// to the end-tag handler before popping it.
+// How elements end. The end-tag handler's entry steps, which hand an end tag
+// to the handler of its tag (each beside its start tag's handler) to undo
+// what the start tag began; formatting itself is restored by the pop that
+// follows. The implicit closes that a tag makes before it is handled (end
+// tags of containers, list items, definition terms, anchors, table parts),
+// and the closing of every open element at the end of the input: both hand
+// each element they close to the end-tag handler before popping it.
 #include <initializer_list>
 
 #include "emit/emit.h"
@@ -15,14 +14,11 @@
 #include "lists/lists.h"
 #include "state/levels.h"
 #include "state/stack.h"
-#include "tags/tag_handlers.h"
+#include "tags/handlers.h"
 #include "tags/tags.h"
 
 namespace hf {
 namespace {
-
-constexpr uint16_t kCloseQuote = 0x201D;
-constexpr uint32_t kHiddenRangeEnd = 0xFFFFFFFF;
 
 // Closing an entry: its end tag goes to the end-tag handler, then it is
 // popped. False when the stack did not shrink (only the base entry was left,
@@ -126,6 +122,15 @@ void ApplyImpliedRule(TokenRecord *token, Proc *proc, uint32_t *elementsClosed) 
 
 }  // namespace
 
+void HandleEndTag(TokenRecord *token, Proc *proc) {
+  const uint8_t tag = token->tag;
+  if (tag == kTagNone || tag >= kTagCount) return;
+  if (proc->save.paraFlags & kParaIgnoreEnd) return;
+  if ((proc->save.modeFlags & kModeFrameset) && tag != kTagFrameset) return;
+  if (TagClass(tag) & kClassFormatting) return;  // its formatting goes with the pop
+  if (EndHandler handler = EndHandlerFor(tag)) handler(token, proc);
+}
+
 void ApplyImpliedCloses(TokenRecord *token, Proc *proc, uint32_t *elementsClosed) {
   *elementsClosed = 0;
   if (token->tag >= kTagCount) {
@@ -154,74 +159,6 @@ void CloseAllElements(Proc *proc) {
     TokenRecord entry = {proc->save.elements[top].tag, kTokEnd, -1, 0, 0};
     if (PopElement(&entry, proc) != -1) HandleEndTag(&entry, proc);
   }
-}
-
-void EndBlock(TokenRecord *, Proc *proc) {
-  if (!(proc->save.paraFlags & kParaText)) return;
-  ParagraphBreak(proc);
-  proc->save.paraFlags |= kParaOpen;
-}
-
-void EndCenter(TokenRecord *token, Proc *proc) {
-  if (proc->save.modeFlags & kModeTable) return;  // center is ignored in tables
-  EndBlock(token, proc);
-}
-
-void EndBlockquote(TokenRecord *, Proc *proc) {
-  if (proc->save.blockquoteDepth == 0) return;
-  --proc->save.blockquoteDepth;
-  CloseParagraphWithGap(proc);
-}
-
-void EndBody(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeBody; }
-
-void EndComment(TokenRecord *, Proc *proc) {
-  if (!(proc->save.modeFlags & kModeComment)) return;
-  proc->save.modeFlags &= ~kModeComment;
-  SoRangeEnd(proc, SO_RANGE_HIDDEN, kHiddenRangeEnd);
-}
-
-void EndFormOrOption(TokenRecord *, Proc *proc) { EndParagraphIfOpen(proc); }
-
-void EndHeading(TokenRecord *, Proc *proc) { CloseParagraphWithGap(proc); }
-
-void EndLine(TokenRecord *, Proc *proc) { EndParagraphIfText(proc); }
-
-void EndNote(TokenRecord *, Proc *proc) {
-  EndParagraphIfText(proc);
-  EmitNoteRule(proc->save.noteKind, proc);  // matches the rule above the note
-}
-
-void EndParagraph(TokenRecord *, Proc *proc) {
-  // The last paragraph of a table cell ends without a break of its own.
-  if ((proc->save.modeFlags & kModeTable) && !HasTextBeforeTableTag(proc))
-    proc->save.paraFlags &= ~(kParaText | kParaOpen);
-  CloseParagraphWithGap(proc);
-  // Ends the alignment that a p with align gave.
-  if (const FormatLevel *level = CurrentLevel(proc)) EmitAlignment(level->align, proc);
-}
-
-void EndQuotation(TokenRecord *, Proc *proc) {
-  EmitUnicodeChar(kCloseQuote, proc);
-  proc->save.lastChar = kCloseQuote;
-}
-
-void EndScript(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeScript; }
-
-void EndSelect(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeSelect; }
-
-void EndSpan(TokenRecord *, Proc *proc) {
-  if (!SpanColourActive(proc)) return;
-  SetSpanColourActive(false, proc);
-  // Outside any colour TextColor holds the "leave as is" value, whose top
-  // byte the host must not see.
-  SoTextColor(proc, 0, proc->save.textColor & 0x00FFFFFF);
-}
-
-void EndStyleSheet(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeStyle; }
-
-void EndTitle(TokenRecord *, Proc *proc) {
-  if (proc->save.modeFlags & kModeTitle) CloseTitle(proc);
 }
 
 }  // namespace hf

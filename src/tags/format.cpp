@@ -10,7 +10,7 @@
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
-#include "tags/tag_handlers.h"
+#include "tags/handlers.h"
 
 namespace hf {
 namespace {
@@ -26,6 +26,7 @@ constexpr uint16_t kFaceValue = 64;
 constexpr size_t kColourText = 32;  // working area of a colour taken from a style
 
 constexpr uint16_t kOpenQuote = 0x201C;
+constexpr uint16_t kCloseQuote = 0x201D;
 
 uint32_t ClearTop(uint32_t colour) { return colour & 0x00FFFFFF; }
 
@@ -145,9 +146,22 @@ void StartSpan(TokenRecord *, Proc *proc) {
   SetSpanColourActive(true, proc);
 }
 
+void EndSpan(TokenRecord *, Proc *proc) {
+  if (!SpanColourActive(proc)) return;
+  SetSpanColourActive(false, proc);
+  // Outside any colour TextColor holds the "leave as is" value, whose top
+  // byte the host must not see.
+  SoTextColor(proc, 0, proc->save.textColor & 0x00FFFFFF);
+}
+
 void StartQuotation(TokenRecord *, Proc *proc) {
   EmitUnicodeChar(kOpenQuote, proc);
   proc->save.lastChar = kOpenQuote;  // a following space is kept
+}
+
+void EndQuotation(TokenRecord *, Proc *proc) {
+  EmitUnicodeChar(kCloseQuote, proc);
+  proc->save.lastChar = kCloseQuote;
 }
 
 void StartBody(TokenRecord *token, Proc *proc) {
@@ -179,5 +193,7 @@ void StartBody(TokenRecord *token, Proc *proc) {
   }
   s.modeFlags = (s.modeFlags & ~kModeHead) | kModeBody;
 }
+
+void EndBody(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeBody; }
 
 }  // namespace hf

@@ -6,7 +6,6 @@
 #include "lexer/vocab.h"
 #include "lists/lists.h"
 #include "tags/handlers.h"
-#include "tags/tag_handlers.h"
 
 namespace hf {
 namespace {

@@ -1,12 +1,17 @@
-// The seam between the dispatcher and the tag handlers: the dispatcher routes
-// a start or end tag that it does not handle itself to the handler that these
-// tables give for its tag id. A null handler means the tag does nothing.
+// Inside the tag semantics: the handler tables through which the dispatcher
+// and the end-tag handler reach a tag's handler, the handlers of the tags
+// in this folder (each end beside its start, in the file named), and the
+// small helpers they share. Lists keep their own handlers (lists/lists.h).
+// Every handler takes the tag's token and the instance, like the table
+// entries; a null entry means the tag does nothing there.
 #pragma once
 #include <stdint.h>
 
 #include "frame/proc.h"
 
 namespace hf {
+
+// --- Handler tables (handlers.cpp) -------------------------------------------
 
 using StartHandler = void (*)(TokenRecord *, Proc *);
 using EndHandler = void (*)(TokenRecord *, Proc *);
@@ -16,9 +21,73 @@ StartHandler StartHandlerFor(uint8_t tag);
 // The end-tag handler of a tag id; null for tags without one.
 EndHandler EndHandlerFor(uint8_t tag);
 
+// --- Helpers (dispatch.cpp, helpers.cpp) -------------------------------------
+
 // The generic path of the character formatting tags, for handlers that end
 // in it: the style number from the tag table when the token has none yet,
 // then MakeTagLevel.
 void ApplyGenericPath(TokenRecord *token, Proc *proc);
+// A copy of the live style row `style` with `align` in its alignment field,
+// made into the token's formatting level.
+void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *proc);
+// Whether a span colour is in force at the host. Kept in the save record so
+// that a reading resumed at a saved point restores it.
+bool SpanColourActive(Proc *proc);
+void SetSpanColourActive(bool active, Proc *proc);
+// With a `src` value: registers it and shows the image before a heading's or
+// note's text; false when the tag has no `src`.
+bool ShowSourceImage(Proc *proc);
+
+// --- Blocks, headings, definition lists, forms (blocks.cpp) ------------------
+void StartParagraph(TokenRecord *token, Proc *proc);
+void EndParagraph(TokenRecord *token, Proc *proc);
+void StartLineBreak(TokenRecord *token, Proc *proc);
+void StartHeading(TokenRecord *token, Proc *proc);
+void EndHeading(TokenRecord *token, Proc *proc);
+void StartDivision(TokenRecord *token, Proc *proc);
+void StartCenter(TokenRecord *token, Proc *proc);
+void EndCenter(TokenRecord *token, Proc *proc);
+void StartAddress(TokenRecord *token, Proc *proc);
+void EndBlock(TokenRecord *token, Proc *proc);  // address, div
+void StartBlockquote(TokenRecord *token, Proc *proc);
+void EndBlockquote(TokenRecord *token, Proc *proc);
+void StartLine(TokenRecord *token, Proc *proc);
+void EndLine(TokenRecord *token, Proc *proc);
+void StartRule(TokenRecord *token, Proc *proc);
+void StartNote(TokenRecord *token, Proc *proc);
+void EndNote(TokenRecord *token, Proc *proc);
+void StartDefinitionList(TokenRecord *token, Proc *proc);
+void EndDefinitionList(TokenRecord *token, Proc *proc);
+void StartDefinitionTerm(TokenRecord *token, Proc *proc);
+void StartDefinition(TokenRecord *token, Proc *proc);
+void StartListHeader(TokenRecord *token, Proc *proc);
+void StartSelect(TokenRecord *token, Proc *proc);
+void EndSelect(TokenRecord *token, Proc *proc);
+void StartForm(TokenRecord *token, Proc *proc);
+void StartOption(TokenRecord *token, Proc *proc);
+void EndFormOrOption(TokenRecord *token, Proc *proc);
+void StartInput(TokenRecord *token, Proc *proc);
+
+// --- Characters, fonts, colours (format.cpp) ---------------------------------
+void StartBaseFont(TokenRecord *token, Proc *proc);
+void StartFont(TokenRecord *token, Proc *proc);
+void StartSpan(TokenRecord *token, Proc *proc);
+void EndSpan(TokenRecord *token, Proc *proc);
+void StartQuotation(TokenRecord *token, Proc *proc);
+void EndQuotation(TokenRecord *token, Proc *proc);
+void StartBody(TokenRecord *token, Proc *proc);
+void EndBody(TokenRecord *token, Proc *proc);
+
+// --- Modes and ranges without content of their own (head.cpp) ----------------
+void StartScript(TokenRecord *token, Proc *proc);
+void EndScript(TokenRecord *token, Proc *proc);
+void StartStyleSheet(TokenRecord *token, Proc *proc);
+void EndStyleSheet(TokenRecord *token, Proc *proc);
+void StartTitle(TokenRecord *token, Proc *proc);
+// Closes an open title's property range (title end tag, body).
+void CloseTitle(Proc *proc);
+void EndTitle(TokenRecord *token, Proc *proc);
+void StartComment(TokenRecord *token, Proc *proc);
+void EndComment(TokenRecord *token, Proc *proc);
 
 }  // namespace hf

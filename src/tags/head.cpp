@@ -4,12 +4,13 @@
 // text.
 #include "frame/so.h"
 #include "input/decode.h"
-#include "tags/tag_handlers.h"
+#include "tags/handlers.h"
 
 namespace hf {
 namespace {
 
 constexpr uint32_t kPropertyTitle = 6;
+constexpr uint32_t kHiddenRangeEnd = 0xFFFFFFFF;  // the number that closes a hidden region
 
 // The paragraph state after a property range: nothing emitted, no text.
 void ClearParagraph(Proc *proc) {
@@ -21,7 +22,11 @@ void ClearParagraph(Proc *proc) {
 
 void StartScript(TokenRecord *, Proc *proc) { proc->save.modeFlags |= kModeScript; }
 
+void EndScript(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeScript; }
+
 void StartStyleSheet(TokenRecord *, Proc *proc) { proc->save.modeFlags |= kModeStyle; }
+
+void EndStyleSheet(TokenRecord *, Proc *proc) { proc->save.modeFlags &= ~kModeStyle; }
 
 void StartTitle(TokenRecord *, Proc *proc) {
   SaveData &s = proc->save;
@@ -39,11 +44,21 @@ void CloseTitle(Proc *proc) {
   ClearParagraph(proc);
 }
 
+void EndTitle(TokenRecord *, Proc *proc) {
+  if (proc->save.modeFlags & kModeTitle) CloseTitle(proc);
+}
+
 void StartComment(TokenRecord *, Proc *proc) {
   SaveData &s = proc->save;
   s.modeFlags |= kModeComment;
   ++s.annotationId;
   SoRangeBegin(proc, SO_RANGE_HIDDEN, s.annotationId, nullptr);
+}
+
+void EndComment(TokenRecord *, Proc *proc) {
+  if (!(proc->save.modeFlags & kModeComment)) return;
+  proc->save.modeFlags &= ~kModeComment;
+  SoRangeEnd(proc, SO_RANGE_HIDDEN, kHiddenRangeEnd);
 }
 
 }  // namespace hf

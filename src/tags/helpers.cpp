@@ -8,7 +8,7 @@
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
-#include "tags/tag_handlers.h"
+#include "tags/handlers.h"
 
 namespace hf {
 
