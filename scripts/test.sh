@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The whole test suite: the release build and its tests, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit layout check of
-# the library, and a reproducible fuzzing run over the committed corpus.
+# The whole test suite: the layer order of the sources, the release build and
+# its tests, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the 32-bit layout check of the library, and a
+# reproducible fuzzing run over the committed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,6 +15,9 @@ trap 'rm -f "$summary"' EXIT
 run_ctest() {
   ctest --test-dir "$1" -j "$jobs" --output-on-failure | tee -a "$summary"
 }
+
+echo "== layer order (no source includes a header of a layer above its own)"
+python3 scripts/check-layers.py
 
 echo "== release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
