@@ -15,8 +15,10 @@ namespace hf {
 namespace {
 
 constexpr uint16_t kFileTypes[VW_FILETYPE_COUNT] = {
-    0x44D, 0x455, 0x456, 0x457, 0x481, 0x458, 0x459, 0x45A,
-    0x45B, 0x45C, 0x45D, 0x47B, 0x47C, 0x47D, 0x49E, 0x49D,
+    VW_FILETYPE_HTML,         VW_FILETYPE_HTML_CE,        VW_FILETYPE_HTML_SJIS,     VW_FILETYPE_HTML_EUCJP,
+    VW_FILETYPE_HTML_JIS,     VW_FILETYPE_HTML_BIG5,      VW_FILETYPE_HTML_CNEUC,    VW_FILETYPE_HTML_GB,
+    VW_FILETYPE_HTML_KOREAN,  VW_FILETYPE_HTML_CP1251,    VW_FILETYPE_HTML_KOI8R,    VW_FILETYPE_WORD2000,
+    VW_FILETYPE_EXCEL2000,    VW_FILETYPE_POWERPOINT2000, VW_FILETYPE_XML_HTML,      VW_FILETYPE_HTML_UTF16,
 };
 
 // The empty routine is the exported one; it is the default of every slot.
@@ -69,7 +71,7 @@ VW_EXPORT VwRoutine *VW_CALL VwGetRtns(VwRoutine *table, uint16_t version) {
 VW_EXPORT int32_t VW_CALL VwGetInfo(void *buffer, uint16_t code) {
   if (!buffer) return 0;
   switch (code) {
-    case VW_INFO_SAVEDATA_SIZE: PutValue<uint16_t>(buffer, 552); return 1;
+    case VW_INFO_SAVEDATA_SIZE: PutValue<uint16_t>(buffer, VW_SAVEDATA_SIZE); return 1;
     case VW_INFO_PROC_HEAD_SIZE: PutValue<uint16_t>(buffer, 3488); return 1;
     case VW_INFO_3: PutValue<uint16_t>(buffer, 7456); return 1;
     case VW_INFO_4: PutValue<uint16_t>(buffer, 400); return 1;

@@ -3,6 +3,15 @@
 // copy it out between read calls and copy it back to resume there; everything
 // else in Proc is rebuilt per read call, fixed for the open stream, or an
 // append-only record array that saved numbers refer to.
+//
+// Both layouts are fixed (saved records and the host depend on them), so
+// some fields exist only to keep the offsets and nothing reads or writes
+// them: ElementEntry::spare, ListLevelRecord::pad0 and pad1,
+// FormatLevel::spare0 and spare1, SaveData::reserved and
+// Proc::spanColorActive. Others hold state of parts still to come and are
+// only zeroed so far: SaveData::directParsePos, linkId, footnoteNumber,
+// currentRow, currentColumn, cellCounter, tableResumePos, framesetDepth,
+// describedRows, nextRowPos, contentPos, and Proc::hostParseArea.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -20,8 +29,8 @@ struct ElementEntry {
   uint8_t tag;     // tag id; 0 for the base entry
   uint8_t flags;   // flags of the opening token (4 = start tag); 0 if synthesized
   int16_t level;   // formatting level in the LevelPool; -1 = none
-  uint8_t style;   // style number; 0xFF = level made from an explicit record
-  uint8_t spare;
+  uint8_t style;   // style number; kStyleExplicit = level made from an explicit record
+  uint8_t spare;   // layout only
 };
 static_assert(sizeof(ElementEntry) == 6);
 
@@ -30,12 +39,12 @@ struct ListLevelRecord {
   uint16_t kind;        // list kind bits (low five) and numbering/state bits
   uint16_t itemCount;   // number of the current item; 0 before the first
   uint16_t bullet;      // bullet code point of an unordered list; 0 = none
-  uint16_t pad0;
+  uint16_t pad0;        // layout only
   uint32_t bulletImage; // host string id of a bullet image; 0 = none
   uint16_t lastCount;   // item count at the end of the previous ol at this level
   uint16_t skip;        // items to skip before the next ordered item
   uint16_t itemStyle;   // numbering style of the current item
-  uint16_t pad1;
+  uint16_t pad1;        // layout only
 };
 static_assert(sizeof(ListLevelRecord) == 20);
 
@@ -129,7 +138,7 @@ struct SaveData {
   // Kept here rather than only in the instance, so that a reading resumed
   // inside a coloured span still restores the colour at the span's end.
   uint8_t spanColorActive;
-  uint8_t reserved[11];
+  uint8_t reserved[11];  // layout only (zero)
 };
 static_assert(sizeof(SaveData) == VW_SAVEDATA_SIZE);
 static_assert(offsetof(SaveData, directParsePos) == 0);
@@ -178,20 +187,42 @@ static_assert(offsetof(SaveData, reserved) == 541);
 struct FormatLevel {
   uint8_t style;       // style number (of the record applied last, in a level)
   uint8_t size;        // half-points; 0 = leave as is (style records)
-  uint16_t spare0;
+  uint16_t spare0;     // layout only
   uint32_t attributes; // bits 16..25 on, bits 0..9 off (style records)
   uint32_t modes;      // ModeFlags bits the element adds / that belong to the level
   int16_t indent;      // indent steps; negative in a style resets to 0
   uint8_t font;        // font number; 0 = leave as is
   uint8_t layout;      // 0x20 or 0x40; 0 = leave as is
   uint8_t align;       // 0 leave, 1 from align attribute, 2 left, 4 centre, 8 right, 0x10 justified
-  uint8_t spare1[3];
+  uint8_t spare1[3];   // layout only
   uint32_t colour;     // 0x00BBGGRR; 0xFF000000 = leave as is
 };
 static_assert(sizeof(FormatLevel) == 24);
 
 constexpr uint32_t kColourInherit = 0xFF000000u;
+// The colour as the host receives it: without the top byte.
+constexpr uint32_t kColourRgbMask = 0x00FFFFFFu;
+// BackColor before any body colour: no background sent.
+constexpr uint32_t kNoBackground = 0xFFFFFFFFu;
+
+// Layout bits of a level (one of them, or 0 = leave as is in a style).
+enum LayoutBits : uint8_t {
+  kLayoutNormal = 0x20,
+  kLayoutPreformatted = 0x40,
+  kLayoutMask = kLayoutNormal | kLayoutPreformatted,
+};
+
+// The built-in fonts of the font table, by number.
+enum BuiltinFontNumber : uint8_t {
+  kFontDefault = 0,  // a style leaves the font; the base level: the host's default for the script
+  kFontSerif = 1,
+  kFontSans = 2,
+  kFontMono = 3,
+};
+
 constexpr int kStyleCount = 45;
+// The style number of a token whose level was made from an explicit record.
+constexpr uint8_t kStyleExplicit = 0xFF;
 
 // ---------------------------------------------------------------------------
 // Token record

@@ -5,7 +5,6 @@
 #include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
-#include "input/decode.h"
 #include "lexer/reference.h"
 #include "lexer/token.h"
 #include "lexer/values.h"
@@ -17,7 +16,7 @@
 namespace hf {
 namespace {
 
-constexpr uint8_t kLabelFont = 1;
+constexpr uint8_t kLabelFont = kFontSerif;
 // How far a dingbat value beginning with "&" is searched for the ';' that
 // ends its reference (the value itself is shorter).
 constexpr uint32_t kDingbatCutScan = 1023;

@@ -8,7 +8,6 @@
 #include "frame/so.h"
 #include "input/decode.h"
 #include "lexer/token.h"
-#include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
 #include "state/stack.h"
@@ -162,10 +161,10 @@ void ResendState(Proc *proc) {
   ReassertFormatting(proc);
   AnnounceCharset(proc);
   if (s.modeFlags & kModeLink)
-    SoTextColor(proc, 0, s.linkColor & 0x00FFFFFF);
+    SoTextColor(proc, 0, s.linkColor & kColourRgbMask);
   else
-    SoTextColor(proc, s.textColorKind, s.textColor & 0x00FFFFFF);
-  if (s.backColor != 0xFFFFFFFF) SoValue(proc, SO_VALUE_BACKGROUND, s.backColor, 0, 0);
+    SoTextColor(proc, s.textColorKind, s.textColor & kColourRgbMask);
+  if (s.backColor != kNoBackground) SoValue(proc, SO_VALUE_BACKGROUND, s.backColor, 0, 0);
   UpdateIndents(proc);
   if (s.rightToLeft) SoValue(proc, SO_VALUE_RTL, 1, 0, 0);
 }

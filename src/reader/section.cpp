@@ -14,6 +14,8 @@ namespace hf {
 namespace {
 
 constexpr uint32_t kSectionValue = 0x4088;  // sent with code 0x1B after the font table
+constexpr uint16_t kBaseFontSize = 24;      // half-points
+constexpr uint32_t kDefaultLinkColour = 0x00FF0000;  // blue
 
 // File types whose script has a font of its own, sent as font 4.
 struct TypeFont {
@@ -36,7 +38,7 @@ struct BuiltinFont {
   const char *name;
 };
 constexpr BuiltinFont kBuiltinFonts[] = {
-    {1, 2, "Times New Roman"}, {2, 3, "Arial"}, {3, 4, "Courier New"}};
+    {kFontSerif, 2, "Times New Roman"}, {kFontSans, 3, "Arial"}, {kFontMono, 4, "Courier New"}};
 
 const char *FontOfType(uint16_t fileType) {
   for (const TypeFont &t : kTypeFonts)
@@ -49,12 +51,12 @@ void ResetSaveData(Proc *proc) {
   s.elementTop = -1;
   s.listLevel = -1;
   s.currentTable = -1;
-  s.backColor = 0xFFFFFFFF;
+  s.backColor = kNoBackground;
   s.paraFlags = kParaIgnoreEnd;
-  s.baseFontSize = 24;
+  s.baseFontSize = kBaseFontSize;
   s.textColorKind = 1;
   s.textColor = 0;
-  s.linkColor = 0x00FF0000;
+  s.linkColor = kDefaultLinkColour;
   s.charset = proc->baseCharset;
 }
 
@@ -62,7 +64,7 @@ void SendFontTable(const char *typeFont, Proc *proc) {
   SoFontTableBegin(proc);
   if (typeFont) {
     SoFontTableEntry(proc, 4, 1, typeFont);
-    proc->styles[0].font = 0;  // the host's default font for the script
+    proc->styles[0].font = kFontDefault;  // the host's default font for the script
   }
   for (const BuiltinFont &f : kBuiltinFonts) SoFontTableEntry(proc, f.number, f.family, f.name);
   SoFontTableEnd(proc);

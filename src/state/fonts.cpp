@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/arrays.h"
+#include "frame/check.h"
 #include "frame/so.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
@@ -30,14 +31,14 @@ uint8_t InternFontName(const char *name, Proc *proc) {
   RecordArray *table = &proc->fontNames;
   for (uint32_t i = 0; i < table->count && i <= kMaxFontPosition; ++i) {
     const auto *stored = static_cast<const VwFontName *>(ArrayGet(table, i));
-    if (stored && CompareNoCase(stored->Name, key.Name) == 0) return uint8_t(i + 1);
+    if (HF_ALWAYS(stored != nullptr) && CompareNoCase(stored->Name, key.Name) == 0) return uint8_t(i + 1);
   }
   // A name past the last numbered position could never be found or sent:
   // storing it would only fill the table, once per font tag.
   if (table->count > kMaxFontPosition) return 0;
   uint16_t position = 0;
   auto *added = static_cast<VwFontName *>(ArrayAppend(proc, table, &position));
-  if (!added) return 0xFF;
+  if (!added) return kFontFailed;
   *added = key;
   return uint8_t(position + 1);
 }

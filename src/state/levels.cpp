@@ -7,6 +7,7 @@
 #include "emit/emit.h"
 #include "frame/alloc.h"
 #include "frame/arrays.h"
+#include "frame/check.h"
 #include "frame/so.h"
 #include "lexer/values.h"
 #include "state/stack.h"
@@ -26,13 +27,13 @@ constexpr uint8_t kAttributeCodes[kAttributeKinds] = {
     SO_ATTR_DELETED,     SO_ATTR_15,
 };
 
-constexpr uint8_t kLayoutNormal = 0x20;
-constexpr uint8_t kLayoutPreformatted = 0x40;
-constexpr uint8_t kLayoutMask = kLayoutNormal | kLayoutPreformatted;
+// The layout values the host receives (So slot 99 code 0x58).
+constexpr uint32_t kLayoutValueNormal = 0x21C;
+constexpr uint32_t kLayoutValuePreformatted = 0x492;
 
 // Level numbers are 16-bit signed: a pool position above this cannot be
 // named by a stack entry, so the pool stops growing there.
-constexpr uint16_t kMaxLevels = 0x7FFF;
+constexpr uint16_t kMaxLevels = INT16_MAX;
 
 constexpr int32_t kIndentStep = 540;      // twips per indent step or list level
 constexpr int32_t kHangingIndent = 280;   // first line of a list item
@@ -55,7 +56,7 @@ void SendAttributes(uint32_t from, uint32_t to, Proc *proc) {
 
 int16_t AddIndent(int16_t indent, int16_t steps) {
   int32_t sum = int32_t(indent) + steps;
-  return int16_t(sum > 0x7FFF ? 0x7FFF : sum);
+  return int16_t(sum > INT16_MAX ? INT16_MAX : sum);
 }
 
 // The level a new element's style is merged into; false when the top
@@ -142,8 +143,9 @@ int16_t FindLevel(const FormatLevel &record, uint32_t hash, Proc *proc) {
   if (index.capacity) {
     const uint32_t mask = index.capacity - 1;
     for (uint32_t at = hash & mask; index.slots[at] >= 0; at = (at + 1) & mask) {
+      // The index holds only positions of the pool.
       const auto *existing = static_cast<const FormatLevel *>(ArrayGet(pool, uint32_t(index.slots[at])));
-      if (existing && SameLevel(*existing, record)) return index.slots[at];
+      if (HF_ALWAYS(existing != nullptr) && SameLevel(*existing, record)) return index.slots[at];
     }
     return -1;
   }
@@ -226,7 +228,7 @@ void ApplyStyle(const FormatLevel *style, FormatLevel *level, Proc *proc) {
 }
 
 void MakeTagLevel(TokenRecord *token, Proc *proc) {
-  if (token->style == 0xFF) return;  // already carries a custom level
+  if (token->style == kStyleExplicit) return;  // already carries a custom level
   if (token->style == 0 || token->style >= kStyleCount) {
     token->level = -1;
     return;
@@ -240,7 +242,7 @@ void MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc) {
   int16_t level = -1;
   if (!MergedLevel(style, proc, &level)) return;
   token->level = level;
-  token->style = 0xFF;
+  token->style = kStyleExplicit;
 }
 
 void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc) {
@@ -255,11 +257,12 @@ void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc
   if (full || prev.size != next.size) SoEmitSize(proc, next.size);
   if (full || prev.align != next.align) EmitAlignment(next.align, proc);
   if (full || ((prev.layout ^ next.layout) & kLayoutMask))
-    SoValue(proc, SO_VALUE_LAYOUT, (next.layout & kLayoutPreformatted) ? 0x492 : 0x21C, 0, 0);
+    SoValue(proc, SO_VALUE_LAYOUT, (next.layout & kLayoutPreformatted) ? kLayoutValuePreformatted : kLayoutValueNormal,
+            0, 0);
   if (full || prev.font != next.font) EmitFont(next.font, proc);
   if (full || prev.colour != next.colour) {
     proc->save.textColor = next.colour;
-    SoTextColor(proc, 0, next.colour & 0x00FFFFFF);
+    SoTextColor(proc, 0, next.colour & kColourRgbMask);
   }
   if (full) {
     // Bits that no level carries (table, link, head ...) stay as they are.

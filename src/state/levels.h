@@ -23,7 +23,8 @@ int16_t InternLevel(const FormatLevel *record, Proc *proc);
 void ApplyStyle(const FormatLevel *style, FormatLevel *level, Proc *proc);
 // The token's level from its style number (live style table row).
 void MakeTagLevel(TokenRecord *token, Proc *proc);
-// The token's level from an explicit style record; style number becomes 0xFF.
+// The token's level from an explicit style record; style number becomes
+// kStyleExplicit.
 void MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc);
 // Sends the differences between two levels.
 void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc);
@@ -33,8 +34,10 @@ void ReassertFormatting(Proc *proc);
 void EmitAlignment(uint8_t alignment, Proc *proc);
 // Sends the paragraph indents when they differ from the remembered ones.
 void UpdateIndents(Proc *proc);
-// Font number (position + 1) of a name, adding it when new; 0xFF on failure.
+// Font number (position + 1) of a name, adding it when new; 0 when the table
+// is full, kFontFailed when it cannot grow.
 uint8_t InternFontName(const char *name, Proc *proc);
+constexpr uint8_t kFontFailed = 0xFF;
 // So slot 31 for the built-in fonts, So slot 32 for named ones.
 void EmitFont(uint8_t font, Proc *proc);
 

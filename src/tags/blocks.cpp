@@ -99,7 +99,7 @@ void StartHeading(TokenRecord *token, Proc *proc) {
     if (dingbat && GetRawAttribute(kAttrDingbat, dingbat, kBufferLimit, proc)) {
       uint16_t c = dingbat[0] == '&' ? DingbatReference(dingbat, kBufferLimit)
                                      : uint16_t(static_cast<unsigned char>(dingbat[0]));
-      EmitUnicodeChar(c ? c : 0x2022, proc);
+      EmitUnicodeChar(c ? c : kBulletDisc, proc);
     }
   }
   if (const uint16_t align = ParseAlign(proc)) {
@@ -236,7 +236,7 @@ void StartDefinitionTerm(TokenRecord *, Proc *proc) {
   EndParagraphIfText(proc);
   SaveData &s = proc->save;
   if (s.listLevel >= kListLevels) {
-    EmitUnicodeChar(0x2022, proc);
+    EmitUnicodeChar(kBulletDisc, proc);
   } else if (ListLevelRecord *record = CurrentListRecord(proc)) {
     SetKindBit(&record->kind, kListCompact, HasAttribute(kAttrCompact, proc) != 0);
     ++record->itemCount;

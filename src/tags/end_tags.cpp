@@ -7,12 +7,8 @@
 // each element they close to the end-tag handler before popping it.
 #include <initializer_list>
 
-#include "emit/emit.h"
-#include "frame/so.h"
-#include "lexer/token.h"
+#include "frame/check.h"
 #include "lexer/vocab.h"
-#include "lists/lists.h"
-#include "state/levels.h"
 #include "state/stack.h"
 #include "tags/handlers.h"
 #include "tags/tags.h"
@@ -25,7 +21,7 @@ namespace {
 // or the handler changed the stack), so that no caller's loop can stall.
 bool CloseTop(Proc *proc, uint32_t *elementsClosed) {
   const int16_t before = ElementTop(proc);
-  if (before < 0) return false;
+  if (HF_NEVER(before < 0)) return false;  // callers close only entries above another
   const uint8_t tag = proc->save.elements[before].tag;
   TokenRecord end = {tag, kTokEnd, -1, 0, 0};
   HandleEndTag(&end, proc);
@@ -65,7 +61,7 @@ int FindStop(std::initializer_list<uint8_t> stops, const Proc *proc) { return Fi
 
 void ClearParagraphState(Proc *proc) { proc->save.paraFlags &= ~(kParaOpen | kParaText); }
 
-// Tags of class 0x08: each has its own rule.
+// Tags of class kClassImplied: each has its own rule.
 void ApplyImpliedRule(TokenRecord *token, Proc *proc, uint32_t *elementsClosed) {
   const bool inTable = (proc->save.modeFlags & kModeTable) != 0;
   const bool endTag = (token->flags & kTokEnd) != 0;

@@ -28,7 +28,7 @@ constexpr size_t kColourText = 32;  // working area of a colour taken from a sty
 constexpr uint16_t kOpenQuote = 0x201C;
 constexpr uint16_t kCloseQuote = 0x201D;
 
-uint32_t ClearTop(uint32_t colour) { return colour & 0x00FFFFFF; }
+uint32_t ClearTop(uint32_t colour) { return colour & kColourRgbMask; }
 
 // A style record that changes nothing.
 FormatLevel EmptyRecord() {
@@ -118,8 +118,8 @@ void StartFont(TokenRecord *token, Proc *proc) {
       }
     }
     record.font = InternFontName(value, proc);
-    // 0 (the table is full) and 0xFF (it cannot grow) name no font.
-    if (record.font != 0xFF && record.font != 0) EmitFont(record.font, proc);
+    // 0 (the table is full) and kFontFailed (it cannot grow) name no font.
+    if (record.font != kFontFailed && record.font != 0) EmitFont(record.font, proc);
   }
   if (ReadValue(kAttrColor, value, kColourValue, proc)) {
     const uint32_t colour = ParseColor(value, proc);
@@ -151,7 +151,7 @@ void EndSpan(TokenRecord *, Proc *proc) {
   SetSpanColourActive(false, proc);
   // Outside any colour TextColor holds the "leave as is" value, whose top
   // byte the host must not see.
-  SoTextColor(proc, 0, proc->save.textColor & 0x00FFFFFF);
+  SoTextColor(proc, 0, ClearTop(proc->save.textColor));
 }
 
 void StartQuotation(TokenRecord *, Proc *proc) {

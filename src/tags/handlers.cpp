@@ -3,6 +3,7 @@
 // the dispatcher or the end-tag handler.
 #include <array>
 
+#include "frame/check.h"
 #include "lexer/vocab.h"
 #include "lists/lists.h"
 #include "tags/handlers.h"
@@ -89,8 +90,9 @@ static_assert(kTagXmp == kTagCount - 1);
 
 }  // namespace
 
-StartHandler StartHandlerFor(uint8_t tag) { return tag < kTagCount ? kStartHandlers[tag] : nullptr; }
+// The dispatcher and the end-tag handler pass only ids of the vocabulary.
+StartHandler StartHandlerFor(uint8_t tag) { return HF_ALWAYS(tag < kTagCount) ? kStartHandlers[tag] : nullptr; }
 
-EndHandler EndHandlerFor(uint8_t tag) { return tag < kTagCount ? kEndHandlers[tag] : nullptr; }
+EndHandler EndHandlerFor(uint8_t tag) { return HF_ALWAYS(tag < kTagCount) ? kEndHandlers[tag] : nullptr; }
 
 }  // namespace hf

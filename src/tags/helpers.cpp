@@ -3,8 +3,7 @@
 // levels, and the image that a heading or note may show before its text.
 #include "emit/emit.h"
 #include "frame/arrays.h"
-#include "lexer/reference.h"
-#include "lexer/token.h"
+#include "frame/check.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
@@ -13,7 +12,7 @@
 namespace hf {
 
 void MakeAlignedLevel(TokenRecord *token, uint8_t style, uint8_t align, Proc *proc) {
-  if (style >= kStyleCount) return;
+  if (HF_NEVER(style >= kStyleCount)) return;  // callers pass style rows
   FormatLevel record = proc->styles[style];
   record.align = align;
   MakeCustomLevel(token, &record, proc);
