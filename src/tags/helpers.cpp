@@ -1,6 +1,5 @@
-// Helpers shared by the tag handlers: attribute values read with their
-// references kept as written, the reference of a dingbat value, aligned
-// levels, and the image that a heading or note may show before its text.
+// Helpers shared by the tag handlers: aligned levels, the span colour state,
+// and the image that a heading or note may show before its text.
 #include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/check.h"
