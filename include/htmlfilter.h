@@ -19,6 +19,21 @@
 #ifndef HTMLFILTER_H
 #define HTMLFILTER_H
 
+/* The version of this header and of the library built with it. The build
+ * reads these three lines: the shared library's soname carries the major
+ * number (libhtmlfilter.so.MAJOR), which changes only when the exported
+ * interface changes incompatibly. HTMLFILTER_VERSION orders versions as one
+ * number (MAJOR * 10000 + MINOR * 100 + PATCH) for preprocessor checks.
+ * VwGetInfo's identity codes are the host contract and do not carry it. */
+#define HTMLFILTER_VERSION_MAJOR 0
+#define HTMLFILTER_VERSION_MINOR 1
+#define HTMLFILTER_VERSION_PATCH 0
+#define HTMLFILTER_VERSION_STRING "0.1.0"
+#define HTMLFILTER_VERSION \
+  (HTMLFILTER_VERSION_MAJOR * 10000 + HTMLFILTER_VERSION_MINOR * 100 + HTMLFILTER_VERSION_PATCH)
+/* The name a host passes to dlopen to load the library it was built for. */
+#define HTMLFILTER_SONAME "libhtmlfilter.so.0"
+
 #include <stdint.h>
 #include <stddef.h>
 
