@@ -24,7 +24,8 @@ install(FILES include/htmlfilter.h host/qrvfa.h
 if(HF_TOOLS)
   set_target_properties(htmlfilter_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${HF_BIN_TO_LIB}")
   install(TARGETS htmlfilter_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-  install(FILES man/htmlfilter.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  configure_file(man/htmlfilter.1.in ${PROJECT_BINARY_DIR}/htmlfilter.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/htmlfilter.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 endif()
 
 install(EXPORT htmlfilterTargets
