@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The whole test suite: the layer order of the sources, the release build and
 # its tests, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the 32-bit layout check of the library, and a
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, the host kit (install,
+# package, examples), the 32-bit layout check of the library, and a
 # reproducible fuzzing run over the committed corpus.
+# The closing line counts what passed, failed and was skipped; in CI (CI set)
+# every optional input is there, so a skipped test fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,8 +13,10 @@ scripts/install-deps.sh
 jobs=$(nproc)
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
+start=$SECONDS
 
-# Runs ctest in a build directory and keeps its summary line for the total.
+# Runs ctest in a build directory and keeps its closing lines (the count and
+# the list of tests that did not run) for the total.
 run_ctest() {
   ctest --test-dir "$1" -j "$jobs" --output-on-failure | tee -a "$summary"
 }
@@ -30,6 +35,14 @@ ninja -C build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build-asan
 
+echo "== ThreadSanitizer build and tests (instances on several threads at once)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHF_TSAN=ON -DHF_BENCH=OFF >/dev/null
+ninja -C build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan
+
+echo "== host kit: install, CMake package, pkg-config, examples"
+scripts/check-hostkit.sh build | tee -a "$summary"
+
 echo "== 32-bit layout check (library only, -m32)"
 cmake -S . -B build-m32 -G Ninja -DHF_LIB_ONLY=ON -DHF_TESTS=OFF -DHF_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32 >/dev/null
@@ -42,6 +55,22 @@ if [ -x fuzz/run-ci.sh ]; then
   ninja -C build-fuzz -j "$jobs"
   fuzz/run-ci.sh build-fuzz
 fi
-total=$(awk '/tests passed, 0 tests failed out of/ {n += $NF} END {print n + 0}' "$summary")
-echo "== all passed"
-echo "tests: ${total} passed, 0 failed"
+# ctest counts a skipped test among those that passed and lists it after
+# its count; the host kit closes with its own count.
+read -r total skipped kit < <(awk '
+  /tests passed, 0 tests failed out of/ {n += $NF}
+  /^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$/ {s++}
+  /^host kit: [0-9]+ passed, 0 failed$/ {k += $3}
+  END {print n + 0, s + 0, k + 0}' "$summary")
+passed=$((total - skipped + kit))
+if [ "$skipped" -gt 0 ]; then
+  echo "== tests that did not run:"
+  grep -E '^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$' "$summary"
+  if [ -n "${CI:-}" ]; then
+    echo "CI provides every input a test needs, yet ${skipped} did not run" >&2
+    echo "tests: ${passed} passed, ${skipped} failed, 0 skipped"
+    exit 1
+  fi
+fi
+echo "== all passed in $((SECONDS - start)) s"
+echo "tests: ${passed} passed, 0 failed, ${skipped} skipped"
