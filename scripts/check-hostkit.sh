@@ -59,6 +59,15 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion htmlfilter)" = "$version" ] || fail "pkg-config --modversion"
 ok "pkg-config finds htmlfilter $version"
 
+# The header alone, in strict C: the version macros agree with the package.
+printf '%s\n' '#include <htmlfilter.h>' '#include <stdio.h>' \
+  'int main(void) { printf("%d %s\n", HTMLFILTER_VERSION, HTMLFILTER_VERSION_STRING); return 0; }' >"$work/version.c"
+cc -std=c99 -pedantic -Wall -Wextra -Werror $(pkg-config --cflags htmlfilter) "$work/version.c" -o "$work/version" ||
+  fail "the installed header does not compile as C99"
+IFS=. read -r major minor patch <<<"$version"
+[ "$("$work/version")" = "$((major * 10000 + minor * 100 + patch)) $version" ] || fail "HTMLFILTER_VERSION"
+ok "the installed header compiles as C99; HTMLFILTER_VERSION is $((major * 10000 + minor * 100 + patch))"
+
 # --- The reference text: the trace of each page, read as the examples read it
 for page in "${pages[@]}"; do
   name=$(basename "$page" .html)
