@@ -6,25 +6,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "htmlfilter.h"
 #include "host_stream.h"
+#include "support/files.h"
 #include "trace.h"
 
 namespace hf {
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Job {
   std::string name;
@@ -48,7 +40,7 @@ std::vector<Job> Jobs() {
   for (const char *page : {"bench/data/ascii/libxslt-xsltInternals.html", "bench/data/ascii/npm-config.html",
                            "bench/data/utf8/rust-book-ch02.html", "bench/data/utf8/valgrind-mc-manual.html",
                            "samples/hello.html"}) {
-    const std::string bytes = ReadFile(root + "/" + page);
+    const std::string bytes = test::ReadFile(root + "/" + page).value_or("");
     EXPECT_FALSE(bytes.empty()) << page;
     add(page, bytes, VW_FILETYPE_HTML, false, VW_HOST_READ_COUNT);
     add(std::string(page) + " (stops, 7-byte reads)", bytes, VW_FILETYPE_HTML, true, 7);
