@@ -66,7 +66,9 @@ passed=$((total - skipped + kit))
 if [ "$skipped" -gt 0 ]; then
   echo "== tests that did not run:"
   grep -E '^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$' "$summary"
-  if [ -n "${CI:-}" ]; then
+  # The optional inputs are the shared pages beside the checkout; where CI
+  # has them, a test that did not run is a failure.
+  if [ -n "${CI:-}" ] && [ -d ../shared/corpus ]; then
     echo "CI provides every input a test needs, yet ${skipped} did not run" >&2
     echo "tests: ${passed} passed, ${skipped} failed, 0 skipped"
     exit 1
