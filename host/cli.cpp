@@ -12,6 +12,7 @@ namespace {
 const char kUsage[] =
     "usage: htmlfilter trace [--type ID] [--stop KINDS] [--chunk N] [--no-merge] [--direct] FILE\n"
     "       htmlfilter check-resume [--type ID] [--stop KINDS] [--chunk N] [--no-merge] FILE\n"
+    "       htmlfilter text [--type ID] [--width N] [--ansi] [--hidden] [--jobs N --out DIR] FILE... (text --help)\n"
     "FILE may be - for the standard input; KINDS is a comma list of para, row, rowdesc\n";
 
 int Fail(std::string *err, const std::string &message) {

@@ -1,4 +1,5 @@
-// The htmlfilter tool: `trace` and `check-resume` on one document. It loads
+// The htmlfilter tool: `trace` and `check-resume` on one document, and
+// `text`, which renders documents as text. It loads
 // libhtmlfilter.so from the directory of its own executable, as a host
 // engine would, and knows the filter only through VwGetRtns.
 #include <dlfcn.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "cli.h"
+#include "text_cli.h"
 
 namespace {
 
@@ -28,7 +30,21 @@ void Write(FILE *to, const std::string &text) {
 
 }  // namespace
 
+// The filter's VwGetRtns, or null with a message.
+VwGetRtnsFn LoadFilter(std::string *err) {
+  const std::string library = OwnDirectory() + "libhtmlfilter.so";
+  void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    *err = "cannot load " + library + ": " + dlerror();
+    return nullptr;
+  }
+  auto getRtns = reinterpret_cast<VwGetRtnsFn>(dlsym(handle, "VwGetRtns"));
+  if (!getRtns) *err = library + " exports no VwGetRtns";
+  return getRtns;
+}
+
 int main(int argc, char **argv) {
+  if (argc >= 2 && std::string(argv[1]) == "text") return hf::host::TextMain(argc, argv, &LoadFilter);
   hf::host::CommandLine cmd;
   std::string out, err;
   if (hf::host::ParseCommandLine(argc, argv, &cmd, &err) != 0) {

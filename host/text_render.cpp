@@ -1,0 +1,1623 @@
+// The text renderer. The calls build paragraphs of glyphs (characters with
+// their style, tabs, line breaks, rules); a paragraph ends at a paragraph
+// break and takes the alignment and indents in force then, as a word
+// processor host applies paragraph formatting. Paragraphs of the document
+// itself are laid out and written at once. A table collects its row and cell
+// descriptions and then, cell by cell, the flows of its content; at its end
+// it is laid out (column widths from the descriptions, widened to the longest
+// word of each column where the width allows), drawn, and written, or kept as
+// a block of the enclosing cell when it is nested.
+#include "text_render.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host_charset.h"
+
+namespace hf::host {
+namespace {
+
+constexpr uint32_t kDefaultColour = 0xFFFFFFFFu;
+constexpr int kTwipsPerColumn = 120;
+constexpr int kTabColumns = 6;        // default tab stops every 720 twips
+constexpr size_t kMaxTableDepth = 24;  // deeper tables are read as plain paragraphs
+constexpr size_t kMaxColumns = 256;
+constexpr size_t kMaxDescribedRows = 1 << 16;  // row descriptions kept per table
+constexpr uint32_t kNoLink = 0;
+
+// Attribute bits of a style.
+constexpr uint8_t kBold = 1, kItalic = 2, kUnderline = 4, kStrike = 8, kInserted = 16, kDeleted = 32;
+
+struct Style {
+  uint8_t attrs = 0;
+  uint32_t colour = kDefaultColour;
+  bool operator==(const Style &o) const { return attrs == o.attrs && colour == o.colour; }
+  bool operator!=(const Style &o) const { return !(*this == o); }
+};
+
+enum GlyphKind : uint8_t { kChar, kTab, kLineBreak, kRuleGlyph };
+
+struct Glyph {
+  char32_t cp;      // kRuleGlyph: the rule's width in twips
+  uint32_t colour;  // kRuleGlyph: its placement flags
+  uint8_t kind;
+  uint8_t attrs;
+  uint8_t width;
+  uint8_t pre = 0;  // sent while preformatted layout was in force
+};
+
+// Paragraph formatting as the calls give it (twips).
+struct ParaFormat {
+  uint32_t align = 1;  // 1 left, 2 right, 3 centre, 4 justified (laid out as left)
+  int32_t left = 0, right = 0, first = 0;
+  bool pre = false;
+};
+
+struct Paragraph {
+  std::vector<Glyph> glyphs;
+  ParaFormat fmt;
+};
+
+// One display column of a line: a code point (0 for the second column of a
+// wide character) and its style.
+struct Cell {
+  char32_t cp;
+  Style style;
+};
+using Line = std::vector<Cell>;
+
+struct Table;
+
+struct PropertyLine {
+  std::u32string label;
+  std::u32string value;
+};
+
+struct Block {
+  enum Kind { kPara, kTableBlock, kProperties } kind = kPara;
+  Paragraph para;
+  std::unique_ptr<Table> table;
+  std::vector<PropertyLine> props;
+};
+
+// A sequence of blocks: the content of a table cell or of a footnote body.
+struct Flow {
+  std::vector<Block> blocks;
+  Paragraph para;              // the paragraph being built
+  std::vector<Block> pending;  // blocks that follow the paragraph being built
+};
+
+struct CellDesc {
+  uint32_t width = 0;   // twips
+  uint32_t spans = 0;   // 1 from the previous column, 2 into the next, 4 from the previous row, 8 into the next
+  uint32_t align = 1;   // 1 left, 2 right, 3 centre
+  uint32_t border = 0;  // twips
+};
+
+struct RowDesc {
+  uint32_t left = 0;   // twips
+  uint32_t align = 1;  // 1 left, 2 right, 3 centre
+  std::vector<CellDesc> cells;
+};
+
+// The geometry of a table: the grid size, which origin cell owns each grid
+// cell (spans join cells), and the column widths wanted.
+struct Grid {
+  size_t rows = 0, cols = 0;
+  bool boxed = false;
+  std::vector<uint32_t> owner;  // r * cols + c -> index of the origin cell
+  std::vector<int> minW, want;  // per column
+  int leftCols = 0;
+  uint32_t align = 1;
+
+  uint32_t Owner(size_t r, size_t c) const { return owner[r * cols + c]; }
+  int Sep() const { return boxed ? 3 : 2; }
+  int Overhead() const { return boxed ? int(3 * cols + 1) : int(2 * (cols ? cols - 1 : 0)); }
+};
+
+struct Table {
+  std::vector<RowDesc> rows;
+  std::vector<std::vector<std::unique_ptr<Flow>>> content;  // [row][column], made as content arrives
+  size_t row = 0, col = 0;                                  // the cell whose content is being read
+  bool hidden = false;    // began inside a hidden region: read, not shown
+  bool flat = false;      // nested too deep: its cells become paragraphs of `flatFlow`
+  Flow *flatFlow = nullptr;
+  bool alignSet = false;  // an alignment call came in the current cell
+  // The geometry, worked out once the table has ended (nested tables are
+  // measured by every layout of the cells around them).
+  mutable std::unique_ptr<Grid> grid;
+
+  Flow *CurrentCell() {
+    const size_t c = std::min(col, kMaxColumns - 1);
+    if (content.size() <= row) content.resize(row + 1);
+    auto &r = content[row];
+    if (r.size() <= c) r.resize(c + 1);
+    if (!r[c]) r[c] = std::make_unique<Flow>();
+    return r[c].get();
+  }
+  const CellDesc *Desc(size_t r, size_t c) const {
+    if (r >= rows.size() || c >= rows[r].cells.size()) return nullptr;
+    return &rows[r].cells[c];
+  }
+  const Flow *ContentAt(size_t r, size_t c) const {
+    if (r >= content.size() || c >= content[r].size()) return nullptr;
+    return content[r][c].get();
+  }
+};
+
+int Cols(int32_t twips) { return twips <= 0 ? 0 : int((int64_t(twips) + kTwipsPerColumn / 2) / kTwipsPerColumn); }
+
+
+// ------------------------------------------------------------------------
+// UTF-8 and escape codes
+
+void AppendUtf8(std::string *out, char32_t cp) {
+  if (cp < 0x80) {
+    out->push_back(char(cp));
+  } else if (cp < 0x800) {
+    out->push_back(char(0xC0 | (cp >> 6)));
+    out->push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(char(0xE0 | (cp >> 12)));
+    out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(char(0xF0 | (cp >> 18)));
+    out->push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+void AppendSgr(std::string *out, const Style &s) {
+  out->append("\x1b[0");
+  if (s.attrs & kBold) out->append(";1");
+  if (s.attrs & kItalic) out->append(";3");
+  if (s.attrs & (kUnderline | kInserted)) out->append(";4");
+  if (s.attrs & (kStrike | kDeleted)) out->append(";9");
+  if (s.colour != kDefaultColour) {
+    out->append(";38;2;" + std::to_string(s.colour & 0xFF) + ";" + std::to_string((s.colour >> 8) & 0xFF) + ";" +
+                std::to_string((s.colour >> 16) & 0xFF));
+  }
+  out->push_back('m');
+}
+
+// The line as UTF-8 without trailing blanks; with escape codes when `ansi`,
+// always back to the plain style at its end.
+std::string Serialize(const Line &line, bool ansi) {
+  size_t end = line.size();
+  while (end > 0 && line[end - 1].cp == 0x20 && line[end - 1].style == Style()) --end;
+  std::string out;
+  Style cur;
+  for (size_t i = 0; i < end; ++i) {
+    const Cell &c = line[i];
+    if (c.cp == 0) continue;
+    if (ansi && c.style != cur) {
+      if (c.style == Style()) out.append("\x1b[0m");
+      else AppendSgr(&out, c.style);
+      cur = c.style;
+    }
+    AppendUtf8(&out, c.cp == 0xA0 ? char32_t(0x20) : c.cp);
+  }
+  if (ansi && cur != Style()) out.append("\x1b[0m");
+  return out;
+}
+
+bool IsBlank(const Line &line) {
+  for (const Cell &c : line) {
+    if (c.cp != 0x20 && c.cp != 0) return false;
+  }
+  return true;
+}
+
+// Runs of blank lines become one; blank lines at the start and end go.
+void TidyBlankLines(std::vector<Line> *lines) {
+  std::vector<Line> out;
+  out.reserve(lines->size());
+  bool blank = false;
+  for (Line &l : *lines) {
+    if (IsBlank(l)) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out.emplace_back();
+    blank = false;
+    out.push_back(std::move(l));
+  }
+  *lines = std::move(out);
+}
+
+// ------------------------------------------------------------------------
+// Paragraph layout
+
+// Paragraph formatting in columns, for a given width.
+struct ColumnFormat {
+  int left = 0, right = 0, first = 0;
+  uint32_t align = 1;
+  bool pre = false;
+};
+
+ColumnFormat Columns(const ParaFormat &f, int width) {
+  ColumnFormat c;
+  c.left = Cols(f.left);
+  c.right = Cols(f.right);
+  c.first = Cols(f.first);
+  c.align = f.align;
+  c.pre = f.pre;
+  // Indents never take more than two thirds of the line.
+  const int keep = std::max(1, std::min(width, std::max(10, width / 3)));
+  const int room = std::max(0, width - keep);
+  if (c.right > room) c.right = room;
+  if (c.left + c.right > room) c.left = std::max(0, room - c.right);
+  if (c.first + c.right > room) c.first = std::max(0, room - c.right);
+  return c;
+}
+
+// How a paragraph's lines are made: words wrap at the width; preformatted
+// text keeps its lines (in the document), or is cut at the edge (in cells).
+enum class Wrap { kWords, kCut, kKeep };
+
+class LineBuilder {
+ public:
+  LineBuilder(const ColumnFormat &f, int width, Wrap wrap, bool measuring, std::vector<Line> *out)
+      : f_(f), limit_(std::max(1, width - f.right)), wrap_(wrap), measuring_(measuring), out_(out) {
+    indent_ = f.first;
+  }
+
+  void Add(const Glyph &g) {
+    switch (g.kind) {
+      case kTab: Tab(); break;
+      case kLineBreak:
+        EndWord();
+        FinishLine();
+        break;
+      case kRuleGlyph:
+        EndWord();
+        if (!cells_.empty()) FinishLine();
+        RuleLine(int32_t(g.cp), g.colour);
+        break;
+      default:
+        if (wrap_ != Wrap::kWords) {
+          if (wrap_ == Wrap::kCut && !cells_.empty() && Pos() + g.width > limit_) FinishLine();
+          Put(g);
+        } else if (g.cp == 0x20) {
+          EndWord();
+          ++spaces_;
+        } else if (g.width == 2) {
+          // East Asian text breaks between any two wide characters.
+          EndWord();
+          word_.push_back(g);
+          wordWidth_ += g.width;
+          EndWord();
+        } else {
+          word_.push_back(g);
+          wordWidth_ += g.width;
+        }
+        break;
+    }
+  }
+
+  // Ends the paragraph: the last line, or one empty line for a paragraph
+  // that gave no line at all.
+  void End() {
+    EndWord();
+    if (!cells_.empty() || emitted_ == 0) FinishLine();
+  }
+
+ private:
+  int Pos() const { return indent_ + width_; }
+
+  void Put(const Glyph &g) {
+    cells_.push_back({g.cp, Style{g.attrs, g.colour}});
+    if (g.width == 2) cells_.push_back({0, Style{g.attrs, g.colour}});
+    width_ += g.width;
+  }
+
+  void PutSpaces(int n, const Style &s) {
+    for (int i = 0; i < n; ++i) cells_.push_back({0x20, s});
+    width_ += std::max(0, n);
+  }
+
+  void NewLine() {
+    indent_ = f_.left;
+    width_ = 0;
+    cells_.clear();
+    spaces_ = 0;
+  }
+
+  void EndWord() {
+    if (word_.empty()) return;
+    const int need = (cells_.empty() ? 0 : spaces_) + wordWidth_;
+    if (!cells_.empty() && Pos() + need > limit_) FinishLine();
+    if (!cells_.empty()) PutSpaces(spaces_, spaceStyle_);
+    spaces_ = 0;
+    for (const Glyph &g : word_) {
+      // A word longer than the line is cut where the line ends.
+      if (Pos() + g.width > limit_ && !cells_.empty()) FinishLine();
+      Put(g);
+    }
+    spaceStyle_ = Style{word_.back().attrs, word_.back().colour};
+    word_.clear();
+    wordWidth_ = 0;
+  }
+
+  void Tab() {
+    EndWord();
+    if (!cells_.empty()) PutSpaces(spaces_, spaceStyle_);
+    spaces_ = 0;
+    const int pos = Pos();
+    // A hanging indent is a tab stop; otherwise the stops are every 720 twips.
+    const int stop = (pos < f_.left && f_.first < f_.left) ? f_.left : (pos / kTabColumns + 1) * kTabColumns;
+    if (wrap_ != Wrap::kKeep && stop > limit_) {
+      FinishLine();
+      return;
+    }
+    if (cells_.empty()) {
+      indent_ = stop;  // a tab at the start of a line moves its start
+      return;
+    }
+    PutSpaces(stop - pos, Style());
+  }
+
+  void RuleLine(int32_t twips, uint32_t placement) {
+    const int avail = std::max(1, limit_ - f_.left);
+    const int cols = measuring_ ? 1 : std::max(1, std::min(avail, Cols(twips)));  // a rule fits any width
+    int start = f_.left;
+    if (placement == 0x24) start = f_.left + (avail - cols);
+    else if (placement == 0x80) start = f_.left + (avail - cols) / 2;
+    Line l(size_t(std::max(0, start)), Cell{0x20, Style()});
+    l.insert(l.end(), size_t(cols), Cell{0x2500, Style()});
+    out_->push_back(std::move(l));
+    ++emitted_;
+    NewLine();
+  }
+
+  void FinishLine() {
+    // Alignment within [indent, limit]; justified lines are left-aligned.
+    int indent = indent_;
+    const int room = limit_ - indent;
+    if (!measuring_ && width_ < room) {
+      if (f_.align == 2) indent += room - width_;
+      else if (f_.align == 3) indent += (room - width_) / 2;
+    }
+    Line l(size_t(std::max(0, indent)), Cell{0x20, Style()});
+    l.insert(l.end(), cells_.begin(), cells_.end());
+    out_->push_back(std::move(l));
+    ++emitted_;
+    NewLine();
+  }
+
+  ColumnFormat f_;
+  int limit_;
+  Wrap wrap_;
+  bool measuring_;
+  std::vector<Line> *out_;
+  int indent_ = 0;
+  int width_ = 0;  // of cells_
+  std::vector<Cell> cells_;
+  std::vector<Glyph> word_;
+  int wordWidth_ = 0;
+  int spaces_ = 0;
+  Style spaceStyle_;
+  size_t emitted_ = 0;
+};
+
+constexpr int kUnbounded = 1 << 24;
+
+void LayParagraph(const Paragraph &p, int width, bool topLevel, bool measuring, std::vector<Line> *out) {
+  const ColumnFormat f = Columns(p.fmt, width);
+  Wrap wrap = Wrap::kWords;
+  if (p.fmt.pre) wrap = (topLevel || measuring) ? Wrap::kKeep : Wrap::kCut;
+  LineBuilder b(f, width, wrap, measuring, out);
+  for (const Glyph &g : p.glyphs) b.Add(g);
+  b.End();
+}
+
+// The longest unbreakable piece of a paragraph (the whole line for
+// preformatted text) and its widest unwrapped line, indents included.
+void MeasureParagraph(const Paragraph &p, int *minW, int *maxW) {
+  const ColumnFormat f = Columns(p.fmt, kUnbounded);
+  std::vector<Line> lines;
+  LayParagraph(p, kUnbounded, false, true, &lines);
+  int widest = 0;
+  for (const Line &l : lines) widest = std::max(widest, int(l.size()));
+  int word = 0, longest = 0;
+  for (const Glyph &g : p.glyphs) {
+    if (g.kind == kChar && g.cp != 0x20 && g.width < 2) {
+      word += g.width;
+    } else {
+      longest = std::max(longest, word);
+      word = 0;
+      if (g.kind == kChar && g.width == 2) longest = std::max(longest, 2);
+    }
+  }
+  longest = std::max(longest, word) + std::max(f.left, f.first) + f.right;
+  if (p.fmt.pre) longest = widest;
+  *minW = std::max(*minW, std::min(longest, widest));
+  *maxW = std::max(*maxW, widest);
+}
+
+// ------------------------------------------------------------------------
+// Blocks, flows and tables
+
+void LayFlow(const Flow &flow, int width, std::vector<Line> *out);
+void MeasureFlow(const Flow &flow, int *minW, int *maxW);
+
+void LayProperties(const std::vector<PropertyLine> &props, int width, std::vector<Line> *out) {
+  size_t labelWidth = 0;
+  for (const PropertyLine &p : props) labelWidth = std::max(labelWidth, p.label.size() + 2);
+  const int column = int(std::min<size_t>(labelWidth, size_t(std::max(8, width / 3))));
+  for (const PropertyLine &p : props) {
+    Paragraph para;
+    for (char32_t c : p.value) {
+      if (c == '\n') para.glyphs.push_back(Glyph{0, kDefaultColour, kLineBreak, 0, 0});
+      else para.glyphs.push_back(Glyph{c, kDefaultColour, kChar, 0, uint8_t(DisplayWidth(c))});
+    }
+    const int first = std::max(column, int(p.label.size()) + 2);
+    ColumnFormat f;
+    f.left = std::min(column, std::max(0, width - 1));
+    f.first = std::min(first, std::max(0, width - 1));
+    std::vector<Line> lines;
+    LineBuilder b(f, width, Wrap::kWords, false, &lines);
+    for (const Glyph &g : para.glyphs) b.Add(g);
+    b.End();
+    if (lines.empty()) lines.emplace_back();
+    Line &l = lines.front();
+    const size_t need = p.label.size() + 1;
+    if (l.size() < need) l.resize(need, Cell{0x20, Style()});
+    for (size_t i = 0; i < p.label.size(); ++i) l[i] = Cell{p.label[i], Style()};
+    l[p.label.size()] = Cell{':', Style()};
+    for (Line &x : lines) out->push_back(std::move(x));
+  }
+}
+
+void LayTable(const Table &t, int width, std::vector<Line> *out);
+void MeasureTable(const Table &t, int *minW, int *maxW);
+
+void LayBlock(const Block &b, int width, bool topLevel, std::vector<Line> *out) {
+  switch (b.kind) {
+    case Block::kPara: LayParagraph(b.para, width, topLevel, false, out); break;
+    case Block::kTableBlock:
+      if (b.table) LayTable(*b.table, width, out);
+      break;
+    case Block::kProperties: LayProperties(b.props, width, out); break;
+  }
+}
+
+void LayFlow(const Flow &flow, int width, std::vector<Line> *out) {
+  std::vector<Line> lines;
+  for (const Block &b : flow.blocks) LayBlock(b, width, false, &lines);
+  if (!flow.para.glyphs.empty()) LayParagraph(flow.para, width, false, false, &lines);
+  for (const Block &b : flow.pending) LayBlock(b, width, false, &lines);
+  TidyBlankLines(&lines);
+  for (Line &l : lines) out->push_back(std::move(l));
+}
+
+void MeasureBlock(const Block &b, int *minW, int *maxW) {
+  switch (b.kind) {
+    case Block::kPara: MeasureParagraph(b.para, minW, maxW); break;
+    case Block::kTableBlock:
+      if (b.table) MeasureTable(*b.table, minW, maxW);
+      break;
+    case Block::kProperties: {
+      std::vector<Line> lines;
+      LayProperties(b.props, 1 << 16, &lines);
+      for (const Line &l : lines) *maxW = std::max(*maxW, int(l.size()));
+      *minW = std::max(*minW, std::min(*maxW, 20));
+      break;
+    }
+  }
+}
+
+void MeasureFlow(const Flow &flow, int *minW, int *maxW) {
+  for (const Block &b : flow.blocks) MeasureBlock(b, minW, maxW);
+  if (!flow.para.glyphs.empty()) MeasureParagraph(flow.para, minW, maxW);
+  for (const Block &b : flow.pending) MeasureBlock(b, minW, maxW);
+}
+
+CellDesc DescOr(const Table &t, size_t r, size_t c) {
+  const CellDesc *d = t.Desc(r, c);
+  return d ? *d : CellDesc();
+}
+
+void Extent(const Grid &g, size_t r0, size_t c0, size_t *r1, size_t *c1) {
+  const uint32_t id = uint32_t(r0 * g.cols + c0);
+  size_t c = c0;
+  while (c + 1 < g.cols && g.Owner(r0, c + 1) == id) ++c;
+  size_t r = r0;
+  while (r + 1 < g.rows && g.Owner(r + 1, c0) == id) ++r;
+  *r1 = r;
+  *c1 = c;
+}
+
+// The flows of an origin cell: its own and those of any cell it covers
+// that holds content anyway, in reading order.
+std::vector<const Flow *> OwnedFlows(const Table &t, const Grid &g, size_t r0, size_t c0) {
+  std::vector<const Flow *> flows;
+  size_t r1, c1;
+  Extent(g, r0, c0, &r1, &c1);
+  for (size_t r = r0; r <= r1; ++r) {
+    for (size_t c = c0; c <= c1; ++c) {
+      if (const Flow *f = t.ContentAt(r, c)) flows.push_back(f);
+    }
+  }
+  return flows;
+}
+
+Grid MakeGrid(const Table &t) {
+  Grid g;
+  g.rows = std::max(t.rows.size(), t.content.size());
+  for (const RowDesc &r : t.rows) g.cols = std::max(g.cols, r.cells.size());
+  for (const auto &r : t.content) {
+    for (size_t c = r.size(); c > 0; --c) {
+      if (r[c - 1]) {
+        g.cols = std::max(g.cols, c);
+        break;
+      }
+    }
+  }
+  g.cols = std::min(g.cols, kMaxColumns);
+  // Rows after the described ones count only when they hold content.
+  while (g.rows > t.rows.size()) {
+    const size_t r = g.rows - 1;
+    bool content = false;
+    for (size_t c = 0; r < t.content.size() && c < t.content[r].size(); ++c) {
+      const Flow *f = t.content[r][c].get();
+      if (f && (!f->blocks.empty() || !f->para.glyphs.empty() || !f->pending.empty())) content = true;
+    }
+    if (content) break;
+    --g.rows;
+  }
+  if (!g.rows || !g.cols) {
+    g.rows = g.cols = 0;
+    return g;
+  }
+  g.owner.resize(g.rows * g.cols);
+  for (size_t r = 0; r < g.rows; ++r) {
+    for (size_t c = 0; c < g.cols; ++c) {
+      const CellDesc d = DescOr(t, r, c);
+      uint32_t o = uint32_t(r * g.cols + c);
+      if (c > 0 && (d.spans & 1)) o = g.Owner(r, c - 1);
+      else if (r > 0 && (d.spans & 4)) o = g.Owner(r - 1, c);
+      g.owner[r * g.cols + c] = o;
+      if (d.border) g.boxed = true;
+    }
+  }
+  // Spans must make rectangles; a description that does not is read
+  // without its spans.
+  bool rectangles = true;
+  for (size_t i = 0; i < g.owner.size() && rectangles; ++i) {
+    const size_t r = g.owner[i] / g.cols, c = g.owner[i] % g.cols;
+    size_t r1, c1;
+    Extent(g, r, c, &r1, &c1);
+    const size_t y = i / g.cols, x = i % g.cols;
+    if (y < r || y > r1 || x < c || x > c1) rectangles = false;
+    if (g.owner[i] == i) {
+      for (size_t yy = r; yy <= r1 && rectangles; ++yy) {
+        for (size_t xx = c; xx <= c1; ++xx) {
+          if (g.Owner(yy, xx) != i) {
+            rectangles = false;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (!rectangles) {
+    for (size_t i = 0; i < g.owner.size(); ++i) g.owner[i] = uint32_t(i);
+  }
+  if (!t.rows.empty()) {
+    g.leftCols = Cols(int32_t(t.rows[0].left));
+    g.align = t.rows[0].align;
+  }
+  // Column widths: the described width, or the content's natural width for
+  // a column without one; never below the longest word.
+  g.minW.assign(g.cols, 1);
+  g.want.assign(g.cols, 0);
+  std::vector<int> natural(g.cols, 1);
+  std::vector<int> described(g.cols, 0);
+  for (size_t c = 0; c < g.cols; ++c) {
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+      const CellDesc *d = t.Desc(r, c);
+      if (d && d->width) {
+        described[c] = std::max(1, Cols(int32_t(d->width)));
+        break;
+      }
+    }
+  }
+  struct Span {
+    size_t c0, c1;
+    int minW, natW;
+  };
+  std::vector<Span> spans;
+  for (size_t r = 0; r < g.rows; ++r) {
+    for (size_t c = 0; c < g.cols; ++c) {
+      if (g.Owner(r, c) != r * g.cols + c) continue;
+      int mn = 0, mx = 0;
+      for (const Flow *f : OwnedFlows(t, g, r, c)) MeasureFlow(*f, &mn, &mx);
+      size_t r1, c1;
+      Extent(g, r, c, &r1, &c1);
+      if (c1 == c) {
+        g.minW[c] = std::max(g.minW[c], mn);
+        natural[c] = std::max(natural[c], mx);
+      } else {
+        spans.push_back({c, c1, mn, mx});
+      }
+    }
+  }
+  for (size_t c = 0; c < g.cols; ++c) {
+    g.want[c] = std::max(described[c] ? described[c] : natural[c], g.minW[c]);
+  }
+  // A spanning cell widens its columns evenly when they are too narrow.
+  for (const Span &s : spans) {
+    const int n = int(s.c1 - s.c0 + 1);
+    int have = (n - 1) * g.Sep(), haveMin = (n - 1) * g.Sep();
+    for (size_t c = s.c0; c <= s.c1; ++c) {
+      have += g.want[c];
+      haveMin += g.minW[c];
+    }
+    if (s.minW > haveMin) {
+      const int extra = s.minW - haveMin;
+      for (size_t c = s.c0; c <= s.c1; ++c) g.minW[c] += extra / n + (int(c - s.c0) < extra % n ? 1 : 0);
+    }
+    bool anyDescribed = false;
+    for (size_t c = s.c0; c <= s.c1; ++c) anyDescribed |= described[c] != 0;
+    const int target = anyDescribed ? s.minW : std::max(s.minW, s.natW);
+    if (target > have) {
+      const int extra = target - have;
+      for (size_t c = s.c0; c <= s.c1; ++c) g.want[c] += extra / n + (int(c - s.c0) < extra % n ? 1 : 0);
+    }
+    for (size_t c = s.c0; c <= s.c1; ++c) g.want[c] = std::max(g.want[c], g.minW[c]);
+  }
+  return g;
+}
+
+// Takes `excess` columns off `w`, from each column in proportion to what it
+// can give above `floor`.
+void Shrink(std::vector<int> *w, const std::vector<int> &floor, int *excess) {
+  int64_t room = 0;
+  for (size_t c = 0; c < w->size(); ++c) room += std::max(0, (*w)[c] - floor[c]);
+  if (room <= 0 || *excess <= 0) return;
+  if (room <= *excess) {
+    for (size_t c = 0; c < w->size(); ++c) (*w)[c] = std::min((*w)[c], floor[c]);
+    *excess -= int(room);
+    return;
+  }
+  int taken = 0;
+  for (size_t c = 0; c < w->size(); ++c) {
+    const int give = int(int64_t(std::max(0, (*w)[c] - floor[c])) * *excess / room);
+    (*w)[c] -= give;
+    taken += give;
+  }
+  for (size_t c = 0; c < w->size() && taken < *excess; ++c) {
+    if ((*w)[c] > floor[c]) {
+      --(*w)[c];
+      ++taken;
+    }
+  }
+  *excess = 0;
+}
+
+const Grid &GridOf(const Table &t) {
+  if (!t.grid) t.grid = std::make_unique<Grid>(MakeGrid(t));
+  return *t.grid;
+}
+
+void MeasureTable(const Table &t, int *minW, int *maxW) {
+  const Grid &g = GridOf(t);
+  if (!g.cols) return;
+  int mn = g.Overhead() + g.leftCols, mx = g.Overhead() + g.leftCols;
+  for (size_t c = 0; c < g.cols; ++c) {
+    mn += g.minW[c];
+    mx += g.want[c];
+  }
+  *minW = std::max(*minW, mn);
+  *maxW = std::max(*maxW, mx);
+}
+
+// Box-drawing characters by the directions of their lines.
+constexpr uint8_t kUp = 1, kDown = 2, kLeft = 4, kRight = 8;
+char32_t BoxChar(uint8_t m) {
+  static const char32_t chars[16] = {
+      0x20,   0x2502, 0x2502, 0x2502,  // -, U, D, UD
+      0x2500, 0x2518, 0x2510, 0x2524,  // L, UL, DL, UDL
+      0x2500, 0x2514, 0x250C, 0x251C,  // R, UR, DR, UDR
+      0x2500, 0x2534, 0x252C, 0x253C,  // LR, ULR, DLR, UDLR
+  };
+  return chars[m & 15];
+}
+
+void LayTable(const Table &t, int width, std::vector<Line> *out) {
+  const Grid &g = GridOf(t);
+  if (!g.cols) return;
+  const int avail = std::max(1, width - g.leftCols);
+  std::vector<int> w = g.want;
+  int excess = 0;
+  {
+    int total = g.Overhead();
+    for (int x : w) total += x;
+    excess = total - avail;
+  }
+  if (excess > 0) Shrink(&w, g.minW, &excess);
+  if (excess > 0) Shrink(&w, std::vector<int>(g.cols, 1), &excess);
+
+  const int sep = g.Sep();
+  std::vector<int> xs(g.cols + 1, 0);
+  for (size_t c = 0; c < g.cols; ++c) xs[c + 1] = xs[c] + w[c] + sep;
+  const int tableWidth = g.boxed ? xs[g.cols] + 1 : xs[g.cols] - sep;
+  int offset = g.leftCols;
+  if (tableWidth < avail) {
+    if (g.align == 3) offset += (avail - tableWidth) / 2;
+    else if (g.align == 2) offset += avail - tableWidth;
+  }
+
+  // The rows are drawn in bands: a band ends where no cell spans into the
+  // next row, so only one band's canvas is held at a time.
+  size_t bandStart = 0;
+  std::vector<int> aboveVerticals;
+  while (bandStart < g.rows) {
+    size_t bandEnd = bandStart;  // last row of the band
+    for (size_t r = bandStart; r <= bandEnd && r < g.rows; ++r) {
+      for (size_t c = 0; c < g.cols; ++c) {
+        size_t r1, c1;
+        const uint32_t o = g.Owner(r, c);
+        Extent(g, o / g.cols, o % g.cols, &r1, &c1);
+        bandEnd = std::max(bandEnd, r1);
+      }
+    }
+    bandEnd = std::min(bandEnd, g.rows - 1);
+    // Lay out every origin cell of the band at its width.
+    struct Placed {
+      size_t r0, c0, r1, c1;
+      std::vector<Line> lines;
+    };
+    std::vector<Placed> cells;
+    const size_t nrows = bandEnd - bandStart + 1;
+    std::vector<int> rowH(nrows, 1);
+    for (size_t r = bandStart; r <= bandEnd; ++r) {
+      for (size_t c = 0; c < g.cols; ++c) {
+        if (g.Owner(r, c) != r * g.cols + c) continue;
+        Placed p;
+        p.r0 = r;
+        p.c0 = c;
+        Extent(g, r, c, &p.r1, &p.c1);
+        const int inner = std::max(1, xs[p.c1 + 1] - xs[c] - sep);
+        for (const Flow *f : OwnedFlows(t, g, r, c)) LayFlow(*f, inner, &p.lines);
+        TidyBlankLines(&p.lines);
+        if (p.r1 == r) rowH[r - bandStart] = std::max(rowH[r - bandStart], int(p.lines.size()));
+        cells.push_back(std::move(p));
+      }
+    }
+    for (const Placed &p : cells) {
+      if (p.r1 == p.r0) continue;
+      int have = 0;
+      for (size_t r = p.r0; r <= p.r1; ++r) have += rowH[r - bandStart];
+      if (g.boxed) have += int(p.r1 - p.r0);
+      if (int(p.lines.size()) > have) rowH[p.r1 - bandStart] += int(p.lines.size()) - have;
+    }
+    std::vector<int> ys(nrows + 1, 0);
+    for (size_t i = 0; i < nrows; ++i) ys[i + 1] = ys[i] + rowH[i] + (g.boxed ? 1 : 0);
+    const bool lastBand = bandEnd + 1 == g.rows;
+    // A boxed band draws its top border; the last band also its bottom.
+    const int height = g.boxed ? ys[nrows] + (lastBand ? 1 : 0) : ys[nrows];
+    const int cw = std::max(1, tableWidth);
+    std::vector<Line> canvas(size_t(height), Line(size_t(cw), Cell{0x20, Style()}));
+    if (g.boxed) {
+      std::vector<uint8_t> mask(size_t(height) * size_t(cw), 0);
+      auto mark = [&](int y, int x, uint8_t m) {
+        if (y >= 0 && y < height && x >= 0 && x < cw) mask[size_t(y) * size_t(cw) + size_t(x)] |= m;
+      };
+      for (const Placed &p : cells) {
+        const int top = ys[p.r0 - bandStart], bottom = ys[p.r1 - bandStart + 1];
+        const int left = xs[p.c0], right = xs[p.c1 + 1];
+        for (int x = left; x <= right; ++x) {
+          const uint8_t m = uint8_t((x > left ? kLeft : 0) | (x < right ? kRight : 0));
+          mark(top, x, m);
+          mark(bottom, x, m);  // outside the canvas unless this is the last band
+        }
+        for (int y = top; y <= bottom; ++y) {
+          mark(y, left, uint8_t((y > top ? kUp : 0) | (y < bottom ? kDown : 0)));
+          mark(y, right, uint8_t((y > top ? kUp : 0) | (y < bottom ? kDown : 0)));
+        }
+      }
+      // A band's top border is the bottom border of the band above: the
+      // vertical lines that end there come from above.
+      for (int x : aboveVerticals) mark(0, x, kUp);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < cw; ++x) {
+          const uint8_t m = mask[size_t(y) * size_t(cw) + size_t(x)];
+          if (m) canvas[size_t(y)][size_t(x)] = Cell{BoxChar(m), Style()};
+        }
+      }
+      aboveVerticals.clear();
+      for (const Placed &p : cells) {
+        aboveVerticals.push_back(xs[p.c0]);
+        aboveVerticals.push_back(xs[p.c1 + 1]);
+      }
+    }
+    for (const Placed &p : cells) {
+      const int x0 = g.boxed ? xs[p.c0] + 2 : xs[p.c0];
+      const int innerW = std::max(1, xs[p.c1 + 1] - xs[p.c0] - sep);
+      const int y0 = g.boxed ? ys[p.r0 - bandStart] + 1 : ys[p.r0 - bandStart];
+      const int y1 = ys[p.r1 - bandStart + 1] - (g.boxed ? 1 : 0);  // exclusive
+      for (size_t i = 0; i < p.lines.size() && y0 + int(i) < y1; ++i) {
+        const Line &l = p.lines[i];
+        Line &dst = canvas[size_t(y0) + i];
+        for (size_t k = 0; k < l.size() && int(k) < innerW && x0 + int(k) < cw; ++k) {
+          // A wide character that would stick out of the cell is dropped.
+          if (l[k].cp != 0 && k + 1 < l.size() && l[k + 1].cp == 0 && int(k) + 1 >= innerW) break;
+          dst[size_t(x0) + k] = l[k];
+        }
+      }
+    }
+    for (Line &l : canvas) {
+      Line shifted(size_t(offset), Cell{0x20, Style()});
+      shifted.insert(shifted.end(), l.begin(), l.end());
+      out->push_back(std::move(shifted));
+    }
+    bandStart = bandEnd + 1;
+  }
+}
+
+std::u32string LabelOf(uint32_t id, const std::u32string &name) {
+  const char *label = nullptr;
+  switch (id) {
+    case 1: label = "Description"; break;
+    case 2: label = "Keywords"; break;
+    case 4: label = "Author"; break;
+    case 5: label = "Subject"; break;
+    case 6: label = "Title"; break;
+    case 0x1D: label = "Generator"; break;
+    case 0x39: label = "Version"; break;
+    case 0x3B: label = "Base"; break;
+    default: break;
+  }
+  std::u32string out;
+  if (id == 0xA2 && !name.empty()) return name;
+  if (!label) {
+    const std::string n = "Property " + std::to_string(id);
+    return std::u32string(n.begin(), n.end());
+  }
+  for (const char *p = label; *p; ++p) out.push_back(char32_t(*p));
+  return out;
+}
+
+// Whitespace runs become one space; none at either end; line ends kept.
+std::u32string Collapse(const std::u32string &s) {
+  std::u32string out;
+  bool space = false;
+  for (char32_t c : s) {
+    if (c == '\n') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      if (!out.empty() && out.back() != '\n') out.push_back('\n');
+      space = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty() && out.back() != '\n') out.push_back(' ');
+    space = false;
+    out.push_back(c);
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+int DisplayWidth(char32_t cp) {
+  if (cp == 0x200B || cp == 0x200C || cp == 0x200D || cp == 0x2060 || cp == 0xFEFF) return 0;
+  if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x0483 && cp <= 0x0489) || (cp >= 0x0591 && cp <= 0x05BD) ||
+      (cp >= 0x0610 && cp <= 0x061A) || (cp >= 0x064B && cp <= 0x065F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+      (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+      (cp >= 0xFE20 && cp <= 0xFE2F) || (cp >= 0x3099 && cp <= 0x309A) || (cp >= 0x200E && cp <= 0x200F) ||
+      (cp >= 0x202A && cp <= 0x202E)) {
+    return 0;
+  }
+  if ((cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x231A && cp <= 0x231B) || (cp >= 0x2329 && cp <= 0x232A) ||
+      (cp >= 0x2E80 && cp <= 0x3098) || (cp >= 0x309B && cp <= 0x33FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+      (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) || (cp >= 0xA960 && cp <= 0xA97F) ||
+      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE10 && cp <= 0xFE19) ||
+      (cp >= 0xFE30 && cp <= 0xFE6F) || (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) ||
+      (cp >= 0x1F300 && cp <= 0x1F64F) || (cp >= 0x1F900 && cp <= 0x1F9FF) || (cp >= 0x20000 && cp <= 0x3FFFD)) {
+    return 2;
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------------------
+// The renderer's state
+
+struct TextRenderer::Impl {
+  TextOptions opts;
+  TextOutput *out;
+  HostCharset cs;
+
+  // Where content goes: the document, a table's current cell, a footnote body.
+  struct Frame {
+    Flow *flow = nullptr;
+    Table *table = nullptr;
+    int footnote = -1;
+  };
+  Flow doc;  // only its open paragraph is used: finished blocks go out at once
+  std::vector<Frame> frames;
+  std::vector<std::unique_ptr<Table>> openTables;
+
+  Style style;
+  ParaFormat fmt;
+
+  // Properties.
+  bool propOpen = false, labelOpen = false;
+  uint32_t propId = 0;
+  std::u32string propLabel, propValue;
+  std::vector<PropertyLine> header;
+  bool bodyStarted = false, headerWritten = false;
+
+  // Hidden regions, innermost last; footnote bodies are among them.
+  struct Hidden {
+    uint32_t number;
+    int footnote;  // -1 for a region that is left out
+  };
+  std::vector<Hidden> hidden;
+  int plainHidden = 0;
+
+  // Footnotes.
+  struct Footnote {
+    uint32_t number = 0;
+    std::u32string mark;
+    Flow body;
+    bool visible = true, bodyOpen = false, bodyDone = false, stripping = false;
+    size_t matched = 0;
+  };
+  std::deque<Footnote> footnotes;  // stable: frames point into bodies
+  bool markOpen = false;
+  uint32_t markNumber = 0;
+  std::u32string markText;
+
+  // Links.
+  std::map<uint32_t, std::u32string> texts;
+  std::map<uint32_t, uint32_t> targets;  // target -> text id
+  uint32_t nextText = 0, nextTarget = 0, lastTarget = 0, nextRow = 0, nextCell = 0;
+  std::vector<std::u32string> links;
+  struct OpenLink {
+    uint32_t number;
+    uint32_t index;
+  };
+  std::vector<OpenLink> openLinks;
+
+  // Output of the document's own lines.
+  bool wroteAny = false, pendingBlank = false, finished = false;
+
+  Impl(const TextOptions &o, TextOutput *w) : opts(o), out(w) {
+    opts.width = std::clamp(opts.width, kMinTextWidth, kMaxTextWidth);
+    frames.push_back(Frame{&doc, nullptr, -1});
+  }
+
+  int Width() const { return int(opts.width); }
+  bool Suppressed() const { return plainHidden > 0 && !opts.hidden; }
+
+  // -- output of top-level lines
+  void WriteRaw(const std::string &s) { out->Write(s.data(), s.size()); }
+
+  void WriteHeader() {
+    if (headerWritten) return;
+    headerWritten = true;
+    if (header.empty()) return;
+    std::vector<Line> lines;
+    LayProperties(header, Width(), &lines);
+    for (const Line &l : lines) WriteRaw(Serialize(l, opts.ansi) + "\n");
+    wroteAny = true;
+    pendingBlank = true;
+  }
+
+  void Emit(const Line &l) {
+    if (IsBlank(l)) {
+      if (wroteAny) pendingBlank = true;
+      return;
+    }
+    WriteHeader();
+    if (pendingBlank) WriteRaw("\n");
+    pendingBlank = false;
+    WriteRaw(Serialize(l, opts.ansi) + "\n");
+    wroteAny = true;
+  }
+
+  void EmitAll(std::vector<Line> &lines) {
+    for (const Line &l : lines) Emit(l);
+  }
+
+  // -- flows
+  Frame &Top() { return frames.back(); }
+
+  Flow *Current() {
+    Frame &f = frames.back();
+    if (f.table) return f.table->flat ? f.table->flatFlow : f.table->CurrentCell();
+    return f.flow;
+  }
+
+  bool IsDocument(const Flow *f) const { return f == &doc; }
+
+  Table *InnermostTable() {
+    for (size_t i = frames.size(); i > 0; --i) {
+      if (frames[i - 1].table) return frames[i - 1].table;
+    }
+    return nullptr;
+  }
+
+  // The cell alignment when no alignment call came in the cell.
+  uint32_t AlignFor(const Flow *f) {
+    const Frame &top = frames.back();
+    if (top.table && !top.table->flat && !top.table->alignSet && f == top.table->CurrentCell()) {
+      if (const CellDesc *d = top.table->Desc(top.table->row, top.table->col)) return d->align;
+    }
+    return fmt.align;
+  }
+
+  void AddBlock(Flow *f, Block &&b) {
+    if (IsDocument(f)) {
+      std::vector<Line> lines;
+      LayBlock(b, Width(), true, &lines);
+      EmitAll(lines);
+      return;
+    }
+    f->blocks.push_back(std::move(b));
+  }
+
+  // Ends the paragraph being built in `f`. A paragraph break ends even an
+  // empty one (an empty line); the end of a cell only one that holds text.
+  void EndParagraph(Flow *f, bool fromBreak) {
+    if (f->para.glyphs.empty() && !fromBreak) {
+      MovePending(f);
+      return;
+    }
+    Block b;
+    b.kind = Block::kPara;
+    b.para.glyphs = std::move(f->para.glyphs);
+    b.para.fmt = fmt;
+    b.para.fmt.align = AlignFor(f);
+    // Preformatted layout ends before the break that ends its last line.
+    for (const Glyph &g : b.para.glyphs) b.para.fmt.pre |= g.pre != 0;
+    f->para.glyphs.clear();
+    AddBlock(f, std::move(b));
+    MovePending(f);
+  }
+
+  void MovePending(Flow *f) {
+    if (f->pending.empty()) return;
+    std::vector<Block> pending = std::move(f->pending);
+    f->pending.clear();
+    for (Block &b : pending) AddBlock(f, std::move(b));
+  }
+
+  // -- characters
+  static char32_t CleanUp(HostCharset &cs, char32_t cp) {
+    if (cp < 0x20 || cp == 0x7F || cp == 0xFEFF || cp == 0xAD) return 0;
+    if (cp >= 0x80 && cp <= 0x9F) return cs.ReadC1(cp);
+    return cp;
+  }
+
+  void PutGlyph(const Glyph &g) {
+    if (markOpen) {
+      if (g.kind == kChar) markText.push_back(g.cp);
+      return;
+    }
+    if (propOpen) {
+      std::u32string &s = labelOpen ? propLabel : propValue;
+      if (g.kind == kChar) s.push_back(g.cp);
+      else if (g.kind == kTab) s.push_back(' ');
+      else if (g.kind == kLineBreak) s.push_back('\n');
+      return;
+    }
+    if (Suppressed()) return;
+    Frame &top = frames.back();
+    if (top.footnote >= 0 && !top.table) {
+      Footnote &fn = footnotes[size_t(top.footnote)];
+      // The body repeats the mark at its start; it is shown as the label.
+      if (fn.stripping) {
+        if (g.kind == kChar && fn.matched < fn.mark.size() && g.cp == fn.mark[fn.matched]) {
+          if (++fn.matched == fn.mark.size()) fn.stripping = false;
+          return;
+        }
+        fn.stripping = false;
+        for (size_t i = 0; i < fn.matched; ++i) {
+          fn.body.para.glyphs.push_back(Glyph{fn.mark[i], style.colour, kChar, style.attrs,
+                                              uint8_t(DisplayWidth(fn.mark[i]))});
+        }
+      }
+    }
+    bodyStarted = true;
+    Glyph put = g;
+    put.pre = fmt.pre ? 1 : 0;
+    Current()->para.glyphs.push_back(put);
+  }
+
+  void PutChar(char32_t cp) {
+    if (!cp) return;
+    PutGlyph(Glyph{cp, style.colour, kChar, style.attrs, uint8_t(DisplayWidth(cp))});
+  }
+
+  void PutText(const std::u32string &s) {
+    for (char32_t c : s) PutChar(c);
+  }
+  void PutAscii(const std::string &s) {
+    for (char c : s) PutChar(char32_t(uint8_t(c)));
+  }
+
+  std::u32string DecodeText(const uint16_t *text, uint32_t length) {
+    std::u32string s;
+    for (uint32_t i = 0; i < length; ++i) {
+      const char32_t cp = CleanUp(cs, cs.DecodeTextUnit(text[i]));
+      if (cp) s.push_back(cp);
+    }
+    return s;
+  }
+
+  // -- properties
+  void CommitProperty() {
+    if (!propOpen) return;
+    propOpen = labelOpen = false;
+    PropertyLine p;
+    p.label = LabelOf(propId, Collapse(propLabel));
+    p.value = Collapse(propValue);
+    propLabel.clear();
+    propValue.clear();
+    if (p.value.empty()) return;
+    if (!bodyStarted) {
+      header.push_back(std::move(p));
+      return;
+    }
+    Flow *f = Current();
+    Block b;
+    b.kind = Block::kProperties;
+    b.props.push_back(std::move(p));
+    if (f->para.glyphs.empty()) AddBlock(f, std::move(b));
+    else f->pending.push_back(std::move(b));
+  }
+
+  // -- footnotes
+  int FootnoteIndex(uint32_t number) {
+    for (size_t i = footnotes.size(); i > 0; --i) {
+      if (footnotes[i - 1].number == number) return int(i - 1);
+    }
+    return -1;
+  }
+
+  // Closes the top frame: a table as at its end, a footnote body.
+  void PopFrame() {
+    if (frames.size() <= 1) return;
+    Frame top = frames.back();
+    if (top.table) {
+      CloseTable();
+      return;
+    }
+    if (top.flow) EndParagraph(top.flow, false);
+    if (top.footnote >= 0) {
+      footnotes[size_t(top.footnote)].bodyOpen = false;
+      footnotes[size_t(top.footnote)].bodyDone = true;
+    }
+    frames.pop_back();
+  }
+
+  void CloseTable() {
+    Frame top = frames.back();
+    Table *t = top.table;
+    if (!t->flat) {
+      EndParagraph(t->CurrentCell(), false);
+    } else if (t->flatFlow) {
+      EndParagraph(t->flatFlow, false);
+    }
+    frames.pop_back();
+    std::unique_ptr<Table> owned;
+    for (size_t i = openTables.size(); i > 0; --i) {
+      if (openTables[i - 1].get() == t) {
+        owned = std::move(openTables[i - 1]);
+        openTables.erase(openTables.begin() + long(i - 1));
+        break;
+      }
+    }
+    if (!owned || owned->flat || owned->hidden) return;
+    Block b;
+    b.kind = Block::kTableBlock;
+    b.table = std::move(owned);
+    AddBlock(Current(), std::move(b));
+  }
+
+  void Finish() {
+    if (finished) return;
+    finished = true;
+    if (char32_t pending = cs.Flush()) PutChar(pending);
+    CommitProperty();
+    markOpen = false;
+    while (frames.size() > 1) PopFrame();
+    EndParagraph(&doc, false);
+
+    WriteHeader();
+    bool headed = false;
+    for (Footnote &fn : footnotes) {
+      if (!fn.visible) continue;
+      if (!headed) {
+        pendingBlank = wroteAny;
+        Emit(AsciiLine("Footnotes"));
+        pendingBlank = true;
+        headed = true;
+      }
+      std::u32string label = U"[" + fn.mark + U"] ";
+      int labelWidth = 0;
+      for (char32_t c : label) labelWidth += DisplayWidth(c);
+      const int inner = std::max(1, Width() - labelWidth);
+      std::vector<Line> lines;
+      LayFlow(fn.body, inner, &lines);
+      if (lines.empty()) lines.emplace_back();
+      for (size_t i = 0; i < lines.size(); ++i) {
+        Line l;
+        if (i == 0) {
+          for (char32_t c : label) {
+            l.push_back(Cell{c, Style()});
+            if (DisplayWidth(c) == 2) l.push_back(Cell{0, Style()});
+          }
+        } else {
+          l.assign(size_t(labelWidth), Cell{0x20, Style()});
+        }
+        if (IsBlank(lines[i]) && i > 0) {
+          Emit(Line());
+          continue;
+        }
+        l.insert(l.end(), lines[i].begin(), lines[i].end());
+        Emit(l);
+      }
+    }
+    if (!links.empty()) {
+      pendingBlank = wroteAny;
+      Emit(AsciiLine("References"));
+      pendingBlank = true;
+      for (size_t i = 0; i < links.size(); ++i) {
+        std::string n = std::to_string(i + 1) + ". ";
+        while (n.size() < 6) n.insert(n.begin(), ' ');
+        Line l = AsciiLine(n);
+        for (char32_t c : links[i]) {
+          l.push_back(Cell{c, Style()});
+          if (DisplayWidth(c) == 2) l.push_back(Cell{0, Style()});
+        }
+        Emit(l);
+      }
+    }
+  }
+
+  static Line AsciiLine(const std::string &s) {
+    Line l;
+    for (char c : s) l.push_back(Cell{char32_t(uint8_t(c)), Style()});
+    return l;
+  }
+};
+
+// ------------------------------------------------------------------------
+// The calls
+
+TextRenderer::TextRenderer(const TextOptions &options, TextOutput *out)
+    : impl_(std::make_unique<Impl>(options, out)) {}
+
+TextRenderer::~TextRenderer() = default;
+
+void TextRenderer::Finish() { impl_->Finish(); }
+
+void TextRenderer::Char(uint32_t unit) {
+  Impl &m = *impl_;
+  if (m.finished) return;
+  char32_t cps[2];
+  const int n = m.cs.Decode(unit, cps);
+  for (int i = 0; i < n; ++i) m.PutChar(Impl::CleanUp(m.cs, cps[i]));
+}
+
+void TextRenderer::Control(uint32_t code) {
+  Impl &m = *impl_;
+  if (m.finished) return;
+  if (code == SO_CONTROL_TAB) m.PutGlyph(Glyph{0, m.style.colour, kTab, m.style.attrs, 0});
+  else if (code == SO_CONTROL_LINEBREAK) m.PutGlyph(Glyph{0, m.style.colour, kLineBreak, m.style.attrs, 0});
+}
+
+int32_t TextRenderer::Break(uint32_t type, uint32_t value) {
+  Impl &m = *impl_;
+  if (m.finished) return 0;
+  switch (type) {
+    case SO_BREAK_PARAGRAPH:
+      if (m.markOpen) break;
+      if (m.propOpen) {
+        (m.labelOpen ? m.propLabel : m.propValue).push_back('\n');
+        break;
+      }
+      if (m.Suppressed()) break;
+      m.EndParagraph(m.Current(), true);
+      break;
+    case SO_BREAK_DOCUMENT: m.Finish(); break;
+    case SO_BREAK_CELL:
+    case SO_BREAK_ROW: {
+      Table *t = m.InnermostTable();
+      if (!t) break;
+      if (t->flat) {
+        if (t->flatFlow) m.EndParagraph(t->flatFlow, false);
+        break;
+      }
+      m.EndParagraph(t->CurrentCell(), false);
+      if (type == SO_BREAK_CELL) {
+        if (t->col < kMaxColumns) ++t->col;
+      } else {
+        ++t->row;
+        t->col = 0;
+      }
+      t->alignSet = false;
+      break;
+    }
+    default: break;  // a table follows (9), a row description ends (0x0B)
+  }
+  return 0;
+}
+
+void TextRenderer::TableBegin() {
+  Impl &m = *impl_;
+  if (m.finished) return;
+  Flow *parent = m.Current();
+  if (!parent->para.glyphs.empty()) m.EndParagraph(parent, false);
+  size_t depth = 0;
+  for (const auto &f : m.frames) depth += f.table ? 1 : 0;
+  auto t = std::make_unique<Table>();
+  t->hidden = m.Suppressed();
+  if (depth >= kMaxTableDepth) {
+    t->flat = true;
+    t->flatFlow = parent;
+  }
+  if (!t->hidden) m.bodyStarted = true;
+  m.frames.push_back(Impl::Frame{nullptr, t.get(), -1});
+  m.openTables.push_back(std::move(t));
+}
+
+void TextRenderer::TableEnd() {
+  Impl &m = *impl_;
+  if (m.finished) return;
+  size_t k = m.frames.size();
+  while (k > 0 && !m.frames[k - 1].table) --k;
+  if (k == 0) return;
+  while (m.frames.size() > k) m.PopFrame();
+  m.CloseTable();
+}
+
+void TextRenderer::Graphic(const uint32_t (&record)[kGraphicFields]) {
+  Impl &m = *impl_;
+  if (m.finished) return;
+  std::u32string alt;
+  if (record[1] == 4) {
+    auto it = m.texts.find(record[35]);
+    if (it != m.texts.end()) alt = Collapse(it->second);
+  }
+  m.PutAscii(alt.empty() ? "[image]" : "[image: ");
+  if (!alt.empty()) {
+    m.PutText(alt);
+    m.PutChar(']');
+  }
+}
+
+void TextRenderer::Rule(const VwRuleRecord &rule, uint32_t, uint32_t, uint32_t width, uint32_t) {
+  Impl &m = *impl_;
+  if (m.finished || m.markOpen || m.propOpen) return;
+  m.PutGlyph(Glyph{char32_t(std::min<uint32_t>(width, 0x7FFFFFFF)), rule.Placement, kRuleGlyph, 0, 0});
+}
+
+void TextRenderer::RangeBegin(uint32_t code, uint32_t number, const uint32_t *record) {
+  Impl &m = *impl_;
+  if (m.finished) return;
+  switch (code) {
+    case SO_RANGE_PROPERTY:
+      m.CommitProperty();
+      m.propOpen = true;
+      m.labelOpen = false;
+      m.propId = record ? record[0] : 0;
+      break;
+    case SO_RANGE_PROPERTYNAME:
+      if (m.propOpen) m.labelOpen = true;
+      break;
+    case SO_RANGE_HIDDEN: {
+      const int fn = m.FootnoteIndex(number);
+      if (fn >= 0 && !m.footnotes[size_t(fn)].bodyOpen && !m.footnotes[size_t(fn)].bodyDone) {
+        Impl::Footnote &f = m.footnotes[size_t(fn)];
+        f.bodyOpen = true;
+        f.stripping = !f.mark.empty();
+        f.matched = 0;
+        m.hidden.push_back({number, fn});
+        m.frames.push_back(Impl::Frame{&f.body, nullptr, fn});
+      } else {
+        m.hidden.push_back({number, -1});
+        ++m.plainHidden;
+      }
+      break;
+    }
+    case SO_RANGE_FOOTNOTE:
+      m.markOpen = true;
+      m.markNumber = number;
+      m.markText.clear();
+      break;
+    case SO_RANGE_LINK: {
+      uint32_t index = kNoLink;
+      if (!m.Suppressed() && !m.propOpen && !m.markOpen && record) {
+        auto target = m.targets.find(record[1]);
+        if (target != m.targets.end()) {
+          auto text = m.texts.find(target->second);
+          if (text != m.texts.end() && !text->second.empty()) {
+            m.links.push_back(text->second);
+            index = uint32_t(m.links.size());
+          }
+        }
+      }
+      m.openLinks.push_back({number, index});
+      break;
+    }
+    default: break;  // bookmarks mark a place and hold no text
+  }
+}
+
+void TextRenderer::RangeEnd(uint32_t code, uint32_t number) {
+  Impl &m = *impl_;
+  if (m.finished) return;
+  switch (code) {
+    case SO_RANGE_PROPERTY: m.CommitProperty(); break;
+    case SO_RANGE_PROPERTYNAME: m.labelOpen = false; break;
+    case SO_RANGE_HIDDEN: {
+      if (m.hidden.empty()) break;
+      // Regions are closed with 0xFFFFFFFF: the innermost one ends.
+      size_t i = m.hidden.size() - 1;
+      if (number != 0xFFFFFFFFu) {
+        size_t j = m.hidden.size();
+        while (j > 0 && m.hidden[j - 1].number != number) --j;
+        if (j == 0) break;
+        i = j - 1;
+      }
+      const Impl::Hidden h = m.hidden[i];
+      m.hidden.erase(m.hidden.begin() + long(i));
+      if (h.footnote < 0) {
+        --m.plainHidden;
+        break;
+      }
+      size_t k = m.frames.size();
+      while (k > 0 && m.frames[k - 1].footnote != h.footnote) --k;
+      if (k == 0) break;
+      while (m.frames.size() > k) m.PopFrame();
+      m.PopFrame();
+      break;
+    }
+    case SO_RANGE_FOOTNOTE: {
+      if (!m.markOpen) break;
+      m.markOpen = false;
+      int fn = m.FootnoteIndex(m.markNumber);
+      if (fn < 0) {
+        m.footnotes.emplace_back();
+        m.footnotes.back().number = m.markNumber;
+        fn = int(m.footnotes.size() - 1);
+      }
+      Impl::Footnote &f = m.footnotes[size_t(fn)];
+      f.mark = m.markText;
+      f.visible = !m.Suppressed();
+      m.PutChar('[');
+      m.PutText(f.mark);
+      m.PutChar(']');
+      break;
+    }
+    case SO_RANGE_LINK: {
+      for (size_t i = m.openLinks.size(); i > 0; --i) {
+        if (m.openLinks[i - 1].number != number) continue;
+        const uint32_t index = m.openLinks[i - 1].index;
+        m.openLinks.erase(m.openLinks.begin() + long(i - 1));
+        if (index != kNoLink) {
+          // The number is not part of the link's own look.
+          const Style saved = m.style;
+          m.style = Style();
+          m.PutAscii("[" + std::to_string(index) + "]");
+          m.style = saved;
+        }
+        break;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+uint32_t TextRenderer::RegisterText(const uint16_t *text, uint32_t length) {
+  Impl &m = *impl_;
+  const uint32_t id = ++m.nextText;
+  if (!m.finished) m.texts[id] = m.DecodeText(text, length);
+  return id;
+}
+
+void TextRenderer::NoteMark(uint32_t, uint32_t number) {
+  Impl &m = *impl_;
+  if (m.finished || m.FootnoteIndex(number) >= 0) return;
+  m.footnotes.emplace_back();
+  m.footnotes.back().number = number;
+}
+
+uint32_t TextRenderer::RowFormat(const uint32_t (&row)[kRowFields]) {
+  Impl &m = *impl_;
+  const uint32_t id = ++m.nextRow;
+  Table *t = m.InnermostTable();
+  if (m.finished || !t || t->flat || t->rows.size() >= kMaxDescribedRows) return id;
+  RowDesc r;
+  r.left = row[1];
+  r.align = row[5];
+  t->rows.push_back(std::move(r));
+  return id;
+}
+
+uint32_t TextRenderer::CellFormat(const uint32_t (&cell)[kCellFields]) {
+  Impl &m = *impl_;
+  const uint32_t id = ++m.nextCell;
+  Table *t = m.InnermostTable();
+  if (m.finished || !t || t->flat || t->rows.empty()) return id;
+  RowDesc &r = t->rows.back();
+  if (r.cells.size() >= kMaxColumns) return id;
+  CellDesc d;
+  d.width = cell[4];
+  d.spans = cell[5];
+  d.align = cell[11];
+  d.border = cell[12] & 0xFFFF;
+  r.cells.push_back(d);
+  return id;
+}
+
+void TextRenderer::TextColor(uint32_t kind, uint32_t colour) {
+  Impl &m = *impl_;
+  colour &= 0x00FFFFFF;
+  // Black stands for the terminal's own colour, as the host default does.
+  m.style.colour = (kind == 1 || colour == 0) ? kDefaultColour : colour;
+}
+
+void TextRenderer::Charset(uint32_t code) {
+  Impl &m = *impl_;
+  if (char32_t pending = m.cs.Flush()) m.PutChar(pending);
+  m.cs.Select(code);
+}
+
+uint32_t TextRenderer::NewTarget() {
+  Impl &m = *impl_;
+  m.lastTarget = ++m.nextTarget;
+  return m.lastTarget;
+}
+
+void TextRenderer::Value(uint32_t code, uint32_t a, uint32_t b, uint32_t c) {
+  Impl &m = *impl_;
+  switch (code) {
+    case SO_VALUE_ATTRIBUTE: {
+      uint8_t bit = 0;
+      switch (a) {
+        case SO_ATTR_BOLD: bit = kBold; break;
+        case SO_ATTR_ITALIC: bit = kItalic; break;
+        case SO_ATTR_UNDERLINE: bit = kUnderline; break;
+        case SO_ATTR_STRIKE: bit = kStrike; break;
+        case SO_ATTR_INSERTED: bit = kInserted; break;
+        case SO_ATTR_DELETED: bit = kDeleted; break;
+        default: break;
+      }
+      if (b) m.style.attrs |= bit;
+      else m.style.attrs &= uint8_t(~bit);
+      break;
+    }
+    case SO_VALUE_ALIGN: {
+      m.fmt.align = (a >= 1 && a <= 4) ? a : 1;
+      if (m.frames.back().table) m.frames.back().table->alignSet = true;
+      break;
+    }
+    case SO_VALUE_INDENTS:
+      m.fmt.left = int32_t(a);
+      m.fmt.right = int32_t(b);
+      m.fmt.first = int32_t(c);
+      break;
+    case SO_VALUE_LAYOUT: m.fmt.pre = a == 0x492; break;
+    case SO_VALUE_TARGET: m.targets[m.lastTarget] = b; break;
+    default: break;
+  }
+}
+
+}  // namespace hf::host
