@@ -131,6 +131,12 @@ struct Table {
   // measured by every layout of the cells around them).
   mutable std::unique_ptr<Grid> grid;
 
+  // The current cell's flow when it has one (cell ends make none).
+  Flow *CurrentCellIfAny() {
+    const size_t c = std::min(col, kMaxColumns - 1);
+    if (row >= content.size() || c >= content[row].size()) return nullptr;
+    return content[row][c].get();
+  }
   Flow *CurrentCell() {
     const size_t c = std::min(col, kMaxColumns - 1);
     if (content.size() <= row) content.resize(row + 1);
@@ -285,8 +291,10 @@ class LineBuilder {
           if (wrap_ == Wrap::kCut && !cells_.empty() && Pos() + g.width > limit_) FinishLine();
           Put(g);
         } else if (g.cp == 0x20) {
+          // Runs of spaces (left where hidden text was taken out) are one.
           EndWord();
-          ++spaces_;
+          if (spaces_ == 0) spaceStyle_ = Style{g.attrs, g.colour};
+          spaces_ = 1;
         } else if (g.width == 2) {
           // East Asian text breaks between any two wide characters.
           EndWord();
@@ -340,7 +348,6 @@ class LineBuilder {
       if (Pos() + g.width > limit_ && !cells_.empty()) FinishLine();
       Put(g);
     }
-    spaceStyle_ = Style{word_.back().attrs, word_.back().colour};
     word_.clear();
     wordWidth_ = 0;
   }
@@ -554,7 +561,8 @@ Grid MakeGrid(const Table &t) {
   for (const RowDesc &r : t.rows) g.cols = std::max(g.cols, r.cells.size());
   for (const auto &r : t.content) {
     for (size_t c = r.size(); c > 0; --c) {
-      if (r[c - 1]) {
+      const Flow *f = r[c - 1].get();
+      if (f && (!f->blocks.empty() || !f->para.glyphs.empty() || !f->pending.empty())) {
         g.cols = std::max(g.cols, c);
         break;
       }
@@ -843,7 +851,7 @@ void LayTable(const Table &t, int width, std::vector<Line> *out) {
       const int x0 = g.boxed ? xs[p.c0] + 2 : xs[p.c0];
       const int innerW = std::max(1, xs[p.c1 + 1] - xs[p.c0] - sep);
       const int y0 = g.boxed ? ys[p.r0 - bandStart] + 1 : ys[p.r0 - bandStart];
-      const int y1 = ys[p.r1 - bandStart + 1] - (g.boxed ? 1 : 0);  // exclusive
+      const int y1 = ys[p.r1 - bandStart + 1];  // exclusive: the border below, or the next row
       for (size_t i = 0; i < p.lines.size() && y0 + int(i) < y1; ++i) {
         const Line &l = p.lines[i];
         Line &dst = canvas[size_t(y0) + i];
@@ -1053,7 +1061,7 @@ struct TextRenderer::Impl {
   // The cell alignment when no alignment call came in the cell.
   uint32_t AlignFor(const Flow *f) {
     const Frame &top = frames.back();
-    if (top.table && !top.table->flat && !top.table->alignSet && f == top.table->CurrentCell()) {
+    if (top.table && !top.table->flat && !top.table->alignSet && f == top.table->CurrentCellIfAny()) {
       if (const CellDesc *d = top.table->Desc(top.table->row, top.table->col)) return d->align;
     }
     return fmt.align;
@@ -1208,7 +1216,7 @@ struct TextRenderer::Impl {
     Frame top = frames.back();
     Table *t = top.table;
     if (!t->flat) {
-      EndParagraph(t->CurrentCell(), false);
+      if (Flow *f = t->CurrentCellIfAny()) EndParagraph(f, false);
     } else if (t->flatFlow) {
       EndParagraph(t->flatFlow, false);
     }
@@ -1343,7 +1351,7 @@ int32_t TextRenderer::Break(uint32_t type, uint32_t value) {
         if (t->flatFlow) m.EndParagraph(t->flatFlow, false);
         break;
       }
-      m.EndParagraph(t->CurrentCell(), false);
+      if (Flow *f = t->CurrentCellIfAny()) m.EndParagraph(f, false);
       if (type == SO_BREAK_CELL) {
         if (t->col < kMaxColumns) ++t->col;
       } else {
