@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Newcomer's first command: installs what is missing, builds the filter and
-# the stand-in host, and prints the trace of the bundled sample document.
+# the stand-in host, and prints the bundled sample page as text
+# (`scripts/run-sample.sh FILE` renders another document; the build log goes
+# to standard error).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build htmlfilter htmlfilter_tool
-build/htmlfilter trace "${1:-samples/hello.html}"
+ninja -C build htmlfilter htmlfilter_tool >&2
+build/htmlfilter text "${1:-samples/sample.html}"
