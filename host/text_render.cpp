@@ -413,7 +413,8 @@ class LineBuilder {
   size_t emitted_ = 0;
 };
 
-constexpr int kUnbounded = 1 << 24;
+// The width at which paragraphs are measured: wider than any table is drawn.
+constexpr int kUnbounded = 4096;
 
 void LayParagraph(const Paragraph &p, int width, bool topLevel, bool measuring, std::vector<Line> *out) {
   const ColumnFormat f = Columns(p.fmt, width);
