@@ -1,23 +1,258 @@
-// Option parsing and input reading for the htmlfilter tool, kept in the host
+// The htmlfilter command line: the table of commands, the help texts, the
+// dispatcher, and the options of `trace` and `check-resume`, kept in the host
 // library so that the option rules can be exercised in-process.
 #include "cli.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+
+#include "text_cli.h"
 
 namespace hf::host {
+
+const FileTypeName kFileTypeNames[VW_FILETYPE_COUNT] = {
+    {VW_FILETYPE_HTML, "Internet HTML"},
+    {VW_FILETYPE_HTML_CE, "HTML - Central European"},
+    {VW_FILETYPE_HTML_SJIS, "HTML - Japanese ShiftJIS"},
+    {VW_FILETYPE_HTML_EUCJP, "HTML - Japanese EUC"},
+    {VW_FILETYPE_HTML_JIS, "HTML - Japanese JIS"},
+    {VW_FILETYPE_HTML_BIG5, "HTML - Chinese Big5"},
+    {VW_FILETYPE_HTML_CNEUC, "HTML - Chinese EUC"},
+    {VW_FILETYPE_HTML_GB, "HTML - Chinese GB"},
+    {VW_FILETYPE_HTML_KOREAN, "HTML - Korean Hangul"},
+    {VW_FILETYPE_HTML_CP1251, "HTML - Cyrillic (Ansi 1251)"},
+    {VW_FILETYPE_HTML_KOI8R, "HTML - Cyrillic (KOI8-R)"},
+    {VW_FILETYPE_WORD2000, "Word 2000 Save As... HTML"},
+    {VW_FILETYPE_EXCEL2000, "Excel 2000 Save As... HTML"},
+    {VW_FILETYPE_POWERPOINT2000, "PowerPoint 2000 Save As... HTML"},
+    {VW_FILETYPE_XML_HTML, "XML with Doctype HTML"},
+    {VW_FILETYPE_HTML_UTF16, "Internet HTML (UTF-16 when it starts with a 0 byte)"},
+};
+
 namespace {
 
-const char kUsage[] =
-    "usage: htmlfilter trace [--type ID] [--stop KINDS] [--chunk N] [--no-merge] [--direct] FILE\n"
-    "       htmlfilter check-resume [--type ID] [--stop KINDS] [--chunk N] [--no-merge] FILE\n"
-    "       htmlfilter text [--type ID] [--width N] [--ansi] [--hidden] [--jobs N --out DIR] FILE... (text --help)\n"
-    "FILE may be - for the standard input; KINDS is a comma list of para, row, rowdesc\n";
+// ---------------------------------------------------------------------------
+// The help texts
 
-int Fail(std::string *err, const std::string &message) {
-  err->append("htmlfilter: " + message);
-  if (message.back() != '\n') err->push_back('\n');
+const char kTraceHelp[] =
+    "usage: htmlfilter trace [OPTIONS] FILE\n"
+    "\n"
+    "Drives the filter as a host engine does and prints every call it makes on\n"
+    "the host, one line each, with the host's own calls on the filter\n"
+    "(> VwStreamRead, < 0x0). The lines are described in docs/trace-format.md\n"
+    "of the source tree.\n"
+    "\n"
+    "Options:\n"
+    "  --type ID      file type given to VwStreamOpen, hex (0x456) or decimal:\n"
+    "                 one of the file types below, or any number 0..0xFFFF to see\n"
+    "                 how the filter treats it (default 0x44D)\n"
+    "  --stop KINDS   the host ends the read call at these breaks, a comma list of\n"
+    "                 para (paragraph), row (table row) and rowdesc (row\n"
+    "                 description) (default: none)\n"
+    "  --chunk N      bytes the host's stream hands out per read, 1..2048; the trace\n"
+    "                 must not depend on it (default 2048)\n"
+    "  --no-merge     one line per character call instead of one per run\n"
+    "  --direct       drive the direct parse interface instead of the read calls\n"
+    "  -h, --help     this text\n"
+    "FILE may be - for the standard input; put -- before a FILE whose name starts\n"
+    "with -.\n";
+
+const char kTraceExits[] =
+    "  0  the document was read to its end\n"
+    "  2  a bad command line, an unreadable FILE, or a filter library that cannot\n"
+    "     be loaded (one line on standard error)\n"
+    "  3  the filter stopped advancing in the document (! no progress)\n"
+    "  4  an output routine got user values other than the host's\n";
+
+const char kCheckResumeHelp[] =
+    "usage: htmlfilter check-resume [OPTIONS] FILE\n"
+    "\n"
+    "Reads the document once, keeping the filter's save record, the stream\n"
+    "position and the host's own counters at the end of every read call but the\n"
+    "last (a point); then returns to each point on the same instance and reads to\n"
+    "the end again. Every resumed reading must give exactly the calls the first\n"
+    "reading gave from that point on. Prints \"check-resume: N points, all match\",\n"
+    "or the first point that differs and the two lines where the readings part.\n"
+    "\n"
+    "Options:\n"
+    "  --stop KINDS   the breaks at which the host ends read calls, and so the\n"
+    "                 points: a comma list of para (paragraph), row (table row)\n"
+    "                 and rowdesc (row description) (default: all three)\n"
+    "  --type ID      file type given to VwStreamOpen, hex (0x456) or decimal:\n"
+    "                 one of the file types below, or any number 0..0xFFFF\n"
+    "                 (default 0x44D)\n"
+    "  --chunk N      bytes the host's stream hands out per read, 1..2048\n"
+    "                 (default 2048)\n"
+    "  --no-merge     compare one line per character call instead of one per run\n"
+    "  -h, --help     this text\n"
+    "FILE may be - for the standard input; put -- before a FILE whose name starts\n"
+    "with -.\n";
+
+const char kCheckResumeExits[] =
+    "  0  every resumed reading matched the first\n"
+    "  1  a resumed reading differs, or a kept position could not be reached again\n"
+    "  2  a bad command line, an unreadable FILE, or a filter library that cannot\n"
+    "     be loaded (one line on standard error)\n"
+    "  3  the filter stopped advancing in the document\n"
+    "  4  an output routine got user values other than the host's\n";
+
+const char kTextExits[] =
+    "  0  every document was rendered\n"
+    "  1  with --out, some documents were not converted (listed at the end); or\n"
+    "     the standard output could not be written\n"
+    "  2  a bad command line, an unreadable FILE, a filter library that cannot be\n"
+    "     loaded, or a document the filter could not read (one line on standard\n"
+    "     error)\n";
+
+const char kHelpHelp[] =
+    "usage: htmlfilter help [COMMAND]\n"
+    "\n"
+    "Shows the help of htmlfilter, or of one command (the same as\n"
+    "htmlfilter COMMAND --help).\n";
+
+const char kHelpExits[] =
+    "  0  the help was shown\n"
+    "  2  an unknown command\n";
+
+// All statuses of all commands, for `htmlfilter --help`.
+const char kMainExits[] =
+    "  0  success\n"
+    "  1  check-resume: a resumed reading differs from the first; text: a document\n"
+    "     was not converted, or the output could not be written\n"
+    "  2  a bad command line, an unreadable file, or a filter library that cannot\n"
+    "     be loaded (one line on standard error)\n"
+    "  3  the filter stopped advancing in the document\n"
+    "  4  an output routine got user values other than the host's\n";
+
+const char kLibraryNote[] =
+    "The filter library (" HTMLFILTER_SONAME ") is loaded from the command's own\n"
+    "folder, else from the library folder beside it (../lib once installed), else\n"
+    "through the loader's search (LD_LIBRARY_PATH, the system's folders).\n";
+
+int TraceMain(int argc, const char *const *argv, const FilterLoader &load);
+int HelpMain(int argc, const char *const *argv, const FilterLoader &load);
+
+// One row per command. A command takes argv with argv[1] its name, prints
+// its own messages and returns its status; NAME --help must print
+// CommandHelp(NAME) and return 0.
+const CommandInfo kCommands[] = {
+    {"trace", "print every call the filter makes on the host, one line each", kTraceHelp, kTraceExits, true,
+     &TraceMain},
+    {"check-resume", "save the reading state at every stop, return to each and compare", kCheckResumeHelp,
+     kCheckResumeExits, true, &TraceMain},
+    {"text", "render documents as text, one or many (into a folder)", kTextUsage, kTextExits, true, &TextMain},
+    {"help", "show this help, or a command's (help COMMAND)", kHelpHelp, kHelpExits, false, &HelpMain},
+};
+
+std::string FileTypesText() {
+  std::string text = "File types (--type ID):\n";
+  for (const FileTypeName &t : kFileTypeNames) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  0x%03X  %s%s\n", unsigned(t.id), t.name,
+                  t.id == VW_FILETYPE_HTML ? " (the default)" : "");
+    text += line;
+  }
+  return text;
+}
+
+std::string CommandList() {
+  std::string text;
+  size_t width = 0;
+  for (const CommandInfo &c : kCommands) width = std::max(width, std::strlen(c.name));
+  for (const CommandInfo &c : kCommands) {
+    text += "  ";
+    text += c.name;
+    text.append(width + 2 - std::strlen(c.name), ' ');
+    text += c.summary;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string CommandNames() {
+  std::string names;
+  for (const CommandInfo &c : kCommands) {
+    if (!names.empty()) names += ", ";
+    names += c.name;
+  }
+  return names;
+}
+
+// The filter's path as the loader found it, for --version.
+std::string LoadedPath(VwGetRtnsFn getRtns) {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void *>(getRtns), &info) != 0 && info.dli_fname && *info.dli_fname) {
+    return info.dli_fname;
+  }
+  return "(loaded; its path is unknown)";
+}
+
+int VersionMain(const FilterLoader &load) {
+  std::string text = "htmlfilter " HTMLFILTER_VERSION_STRING "\n";
+  std::string err;
+  const VwGetRtnsFn getRtns = load ? load(&err) : nullptr;
+  text += "filter library: " + (getRtns ? LoadedPath(getRtns) : "not loaded: " + err) + "\n";
+  std::fputs(text.c_str(), stdout);
+  return kExitOk;
+}
+
+int HelpMain(int argc, const char *const *argv, const FilterLoader &) {
+  if (argc > 3) {
+    std::fputs("htmlfilter help: one COMMAND at most (see htmlfilter --help)\n", stderr);
+    return kExitUsage;
+  }
+  if (argc < 3) {
+    std::fputs(MainHelp().c_str(), stdout);
+    return kExitOk;
+  }
+  const std::string name = argv[2];
+  if (name == "-h" || name == "--help") {
+    std::fputs(CommandHelp("help").c_str(), stdout);
+    return kExitOk;
+  }
+  if (!FindCommand(name)) {
+    std::fprintf(stderr, "htmlfilter help: unknown command '%s' (commands: %s)\n", name.c_str(),
+                 CommandNames().c_str());
+    return kExitUsage;
+  }
+  std::fputs(CommandHelp(name).c_str(), stdout);
+  return kExitOk;
+}
+
+// `trace` and `check-resume`.
+int TraceMain(int argc, const char *const *argv, const FilterLoader &load) {
+  CommandLine cmd;
+  std::string out, err;
+  if (ParseCommandLine(argc, argv, &cmd, &err) != 0) {
+    std::fputs(err.c_str(), stderr);
+    return kExitUsage;
+  }
+  if (cmd.help) {
+    std::fputs(CommandHelp(argv[1]).c_str(), stdout);
+    return kExitOk;
+  }
+  const VwGetRtnsFn getRtns = load(&err);
+  if (!getRtns) {
+    std::fprintf(stderr, "htmlfilter: %s\n", err.c_str());
+    return kExitUsage;
+  }
+  const int status = RunCommand(cmd, getRtns, &out, &err);
+  if (cmd.command == Command::kCheckResume && status == kExitOk && out == "check-resume: 0 points, all match\n") {
+    err += "check-resume: no read call ended before the last one, so there was no point to resume from\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  std::fputs(err.c_str(), stderr);
+  return status;
+}
+
+int Fail(std::string *err, const std::string &command, const std::string &message) {
+  err->append("htmlfilter " + command + ": " + message + "\n");
   return kExitUsage;
 }
 
@@ -36,6 +271,72 @@ bool ParseStop(const std::string &list, TraceOptions *o) {
 }
 
 }  // namespace
+
+const CommandInfo *Commands(size_t *count) {
+  *count = std::size(kCommands);
+  return kCommands;
+}
+
+const CommandInfo *FindCommand(const std::string &name) {
+  for (const CommandInfo &c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+std::string MainHelp() {
+  return "usage: htmlfilter COMMAND [OPTIONS] FILE...\n"
+         "       htmlfilter COMMAND --help\n"
+         "       htmlfilter --version\n"
+         "\n"
+         "A stand-in host for the HTML import filter: it loads the filter library,\n"
+         "hands it a document and shows what the filter sends back.\n"
+         "\n"
+         "Commands:\n" +
+         CommandList() +
+         "\n"
+         "Options:\n"
+         "  -h, --help     this text (after a command: that command's options)\n"
+         "  -V, --version  the version, and the filter library this command loads\n"
+         "\n" +
+         FileTypesText() + "\nExit status:\n" + kMainExits + "\n" + kLibraryNote;
+}
+
+std::string CommandHelp(const std::string &name) {
+  const CommandInfo *c = FindCommand(name);
+  if (!c) return "";
+  std::string text = c->help;
+  if (c->fileTypes) text += "\n" + FileTypesText();
+  text += "\nExit status:\n";
+  text += c->exits;
+  text += "\nOther commands: " + CommandNames() + " (htmlfilter --help).\n";
+  return text;
+}
+
+int Main(int argc, const char *const *argv, const FilterLoader &load) {
+  if (argc < 2) {
+    std::fprintf(stderr, "htmlfilter: no command (commands: %s; see htmlfilter --help)\n", CommandNames().c_str());
+    return kExitUsage;
+  }
+  const std::string first = argv[1];
+  if (first == "-h" || first == "--help") {
+    // `htmlfilter --help COMMAND` is `htmlfilter help COMMAND`.
+    const char *help[] = {argv[0], "help", argc > 2 ? argv[2] : nullptr};
+    return HelpMain(argc > 2 ? 3 : 2, help, load);
+  }
+  if (first == "-V" || first == "--version") return VersionMain(load);
+  if (first.size() > 1 && first[0] == '-') {
+    std::fprintf(stderr, "htmlfilter: unknown option %s (see htmlfilter --help)\n", first.c_str());
+    return kExitUsage;
+  }
+  const CommandInfo *c = FindCommand(first);
+  if (!c) {
+    std::fprintf(stderr, "htmlfilter: unknown command '%s' (commands: %s; see htmlfilter --help)\n", first.c_str(),
+                 CommandNames().c_str());
+    return kExitUsage;
+  }
+  return c->main(argc, argv, load);
+}
 
 bool ParseNumber(const char *text, uint32_t min, uint32_t max, uint32_t *value) {
   unsigned base = 10;
@@ -62,18 +363,28 @@ bool ParseNumber(const char *text, uint32_t min, uint32_t max, uint32_t *value) 
 
 int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::string *err) {
   *cmd = CommandLine();
-  if (argc < 2) return Fail(err, std::string("no command\n") + kUsage);
+  if (argc < 2) {
+    err->append("htmlfilter: no command (see htmlfilter --help)\n");
+    return kExitUsage;
+  }
   const std::string command = argv[1];
   if (command == "trace") cmd->command = Command::kTrace;
   else if (command == "check-resume") cmd->command = Command::kCheckResume;
-  else return Fail(err, "unknown command '" + command + "'\n" + kUsage);
+  else {
+    err->append("htmlfilter: unknown command '" + command + "' (see htmlfilter --help)\n");
+    return kExitUsage;
+  }
+  const std::string seeHelp = " (see htmlfilter " + command + " --help)";
 
   bool haveFile = false;
   bool optionsEnded = false;
+  bool stopGiven = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
-    if (optionsEnded || arg == "-" || arg.compare(0, 2, "--") != 0) {
-      if (haveFile) return Fail(err, "more than one FILE");
+    // "-" is the standard input; anything else that starts with - is an
+    // option, known or not, until "--".
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (haveFile) return Fail(err, command, "more than one FILE" + seeHelp);
       cmd->file = arg;
       haveFile = true;
       continue;
@@ -82,40 +393,55 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
       optionsEnded = true;
       continue;
     }
+    if (arg == "-h" || arg == "--help") {
+      cmd->help = true;
+      return 0;
+    }
     // --name VALUE or --name=VALUE for the options that take a value.
     std::string value;
     bool inlineValue = false;
     const size_t eq = arg.find('=');
-    if (eq != std::string::npos) {
+    if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
       value = arg.substr(eq + 1);
       arg.resize(eq);
       inlineValue = true;
     }
     const bool takesValue = arg == "--type" || arg == "--stop" || arg == "--chunk";
+    const bool flag = arg == "--no-merge" || (arg == "--direct" && cmd->command == Command::kTrace);
+    if (!takesValue && !flag) return Fail(err, command, "unknown option " + arg + seeHelp);
+    if (flag && inlineValue) return Fail(err, command, arg + " takes no value");
     if (takesValue && !inlineValue) {
-      if (i + 1 >= argc) return Fail(err, arg + " needs a value");
+      if (i + 1 >= argc) return Fail(err, command, arg + " needs a value");
       value = argv[++i];
-    } else if (!takesValue && inlineValue) {
-      return Fail(err, arg + " takes no value");
     }
     uint32_t n = 0;
     if (arg == "--type") {
-      if (!ParseNumber(value.c_str(), 0, 0xFFFF, &n)) return Fail(err, "--type: not a file type 0..0xFFFF: " + value);
+      if (!ParseNumber(value.c_str(), 0, 0xFFFF, &n)) {
+        return Fail(err, command, "--type: not a file type 0..0xFFFF: " + value + seeHelp);
+      }
       cmd->options.fileType = uint16_t(n);
     } else if (arg == "--stop") {
-      if (!ParseStop(value, &cmd->options)) return Fail(err, "--stop: not a list of para, row, rowdesc: " + value);
+      if (!ParseStop(value, &cmd->options)) {
+        return Fail(err, command, "--stop: not a comma list of para, row, rowdesc: " + value);
+      }
+      stopGiven = true;
     } else if (arg == "--chunk") {
-      if (!ParseNumber(value.c_str(), 1, VW_HOST_READ_COUNT, &n)) return Fail(err, "--chunk: not 1..2048: " + value);
+      if (!ParseNumber(value.c_str(), 1, VW_HOST_READ_COUNT, &n)) {
+        return Fail(err, command, "--chunk: not a number of bytes 1..2048: " + value);
+      }
       cmd->options.chunk = n;
     } else if (arg == "--no-merge") {
       cmd->options.merge = false;
-    } else if (arg == "--direct" && cmd->command == Command::kTrace) {
-      cmd->options.direct = true;
     } else {
-      return Fail(err, "unknown option " + arg + " for " + command + "\n" + kUsage);
+      cmd->options.direct = true;
     }
   }
-  if (!haveFile) return Fail(err, "no FILE\n" + std::string(kUsage));
+  if (!haveFile) return Fail(err, command, "no FILE" + seeHelp);
+  if (cmd->command == Command::kCheckResume && !stopGiven) {
+    // Without stops the whole document is one read call and there is no point
+    // to go back to: check at every kind of stop a host may ask for.
+    cmd->options.stopPara = cmd->options.stopRow = cmd->options.stopRowDesc = true;
+  }
   return 0;
 }
 

@@ -32,9 +32,9 @@ const char kTextUsage[] =
     "numbered with their addresses listed at the end, document properties as a\n"
     "header, footnotes after the text.\n"
     "\n"
-    "  --type ID     file type to open the document as (default 0x44D): 0x44D, 0x455,\n"
-    "                0x456, 0x457, 0x481, 0x458, 0x459, 0x45A, 0x45B, 0x45C, 0x45D,\n"
-    "                0x47B, 0x47C, 0x47D, 0x49E, 0x49D\n"
+    "Options:\n"
+    "  --type ID     file type to open the document as, one of the file types\n"
+    "                below (default 0x44D)\n"
     "  --width N     line width in columns, 10..10000 (default 78)\n"
     "  --ansi        bold, italic, underline, strike-through and colours as\n"
     "                terminal escape codes\n"
@@ -42,7 +42,7 @@ const char kTextUsage[] =
     "  --out DIR     convert every document found (folders recursively) into DIR,\n"
     "                keeping relative paths, as NAME.txt\n"
     "  --jobs N      documents converted at once with --out (default: the cores)\n"
-    "  --help        this text\n"
+    "  -h, --help    this text\n"
     "FILE may be - for the standard input.\n";
 
 namespace {
@@ -378,7 +378,7 @@ int TextMain(int argc, const char *const *argv, const std::function<VwGetRtnsFn(
     return kExitUsage;
   }
   if (cmd.help) {
-    std::fputs(kTextUsage, stdout);
+    std::fputs(CommandHelp("text").c_str(), stdout);
     return 0;
   }
   if (cmd.outDir.empty()) {
