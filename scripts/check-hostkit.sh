@@ -55,6 +55,35 @@ warnings=$(groff -t -man -Tutf8 -ww -z "$prefix/share/man/man1/htmlfilter.1" 2>&
 grep -q "htmlfilter $version" "$prefix/share/man/man1/htmlfilter.1" || fail "manual page does not carry $version"
 ok "manual page formats without warnings"
 
+# --- The installed command runs, from the prefix and from a copy of it -------
+# It finds the library in the library folder beside its own (nothing on the
+# loader's path points there), and prints what the build tree's command does.
+libsub=${libdir#"$prefix"/}
+check_command() {
+  local prefix=$1 where=$2 shown page name
+  shown=$(env -u LD_LIBRARY_PATH "$prefix/bin/htmlfilter" --version) || fail "$where: htmlfilter --version"
+  [ "$shown" = "htmlfilter $version
+filter library: $(cd "$prefix/$libsub" && pwd -P)/$soname" ] ||
+    fail "$where: htmlfilter --version says: $shown"
+  for page in "${pages[@]}"; do
+    name=$(basename "$page" .html)
+    for cmd in trace text; do
+      env -u LD_LIBRARY_PATH "$prefix/bin/htmlfilter" $cmd "$page" >"$work/$name.installed.$cmd" ||
+        fail "$where: htmlfilter $cmd $name"
+      "$build/htmlfilter" $cmd "$page" | cmp -s - "$work/$name.installed.$cmd" ||
+        fail "$where: htmlfilter $cmd $name differs from the build tree's"
+    done
+  done
+  env -u LD_LIBRARY_PATH "$prefix/bin/htmlfilter" check-resume "${pages[0]}" >/dev/null ||
+    fail "$where: htmlfilter check-resume"
+  "$prefix/bin/htmlfilter" --help | grep -q "^  check-resume " || fail "$where: htmlfilter --help"
+}
+check_command "$prefix" "installed"
+cp -a "$prefix" "$work/moved"
+check_command "$work/moved" "moved prefix"
+rm -rf "$work/moved"
+ok "the installed command runs (also from a moved prefix) and prints what the build tree's prints"
+
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion htmlfilter)" = "$version" ] || fail "pkg-config --modversion"
 ok "pkg-config finds htmlfilter $version"
