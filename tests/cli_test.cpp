@@ -250,7 +250,7 @@ TEST(Command, TheLibraryIsFoundBesideTheCommandThenInTheLibraryFolderThenByTheLo
   const struct {
     const char *name;
     Place inBin, inLib;
-    const char *loads;  // "bin", "lib", "built" (the loader's search finds the build's), or "" (fails)
+    const char *loads;  // "bin", "lib", "built" (the loader's search), or "" (fails)
   } cases[] = {
       {"beside", kGood, kNone, "bin"},
       {"installed", kNone, kGood, "lib"},
@@ -273,7 +273,11 @@ TEST(Command, TheLibraryIsFoundBesideTheCommandThenInTheLibraryFolderThenByTheLo
       if (place == kGood) fs::copy_file(fs::canonical(built), to, fs::copy_options::overwrite_existing);
       if (place == kBroken) std::ofstream(to) << "not a library\n";
     }
-    const std::string tool = (bin / "htmlfilter").string();
+    // The loader's search is given the build's folder through LD_LIBRARY_PATH.
+    const std::string tool = (std::string(k.loads) == "built"
+                                  ? "LD_LIBRARY_PATH='" + built.parent_path().string() + "' "
+                                  : std::string("env -u LD_LIBRARY_PATH ")) +
+                             (bin / "htmlfilter").string();
     const ToolRun version = Shell(tool + " --version");
     const ToolRun traced = Shell(tool + " trace " + sample);
     const std::string loads = k.loads;
