@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -159,6 +160,31 @@ BENCHMARK(BM_OpenQuote) HF_SIZES;
 BENCHMARK(BM_EndTagStart) HF_SIZES;
 BENCHMARK(BM_Bracket) HF_SIZES;
 BENCHMARK(BM_QuotedGt) HF_SIZES;
+
+// An unterminated declaration holding unterminated tags, closed only by a
+// ">" in quotes at the very end: the declaration fails first, and every tag
+// after it runs to the end as well. `head`, then `unit` repeated, then
+// `tail`, to the size in KB.
+void DeclaredTags(benchmark::State &state, const char *head, const char *unit, const char *tail,
+                  uint16_t charset) {
+  const size_t size = size_t(state.range(0)) * 1024;
+  std::string doc = head;
+  const size_t unitLen = std::strlen(unit), tailLen = std::strlen(tail);
+  while (doc.size() + unitLen + tailLen <= size) doc += unit;
+  doc += tail;
+  Tokenize(state, doc, charset);
+}
+BENCHMARK_CAPTURE(DeclaredTags, a, "<!", "<a", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, b, "<!", "<b", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, p_x, "<!", "<p x", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, doctype_a, "<!DOCTYPE html><!", "<a", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, a_dq, "<!", "<a", "=\"x>\"", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, bracket_a, "<![", "<a", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, end_a, "<!", "</a", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, p_x_blank, "<!", "<p x ", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, comment_a, "<!--", "<a", "='>'", 0x9000) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, a_utf8, "<!", "<a", "='>'", 0x3027) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, a_sjis, "<!", "<a", "='>'", 0x2005) HF_SIZES;
 
 // A table cell of empty paragraphs: every paragraph end asks whether text
 // follows before the next table tag, as the end-tag handling does.

@@ -5,6 +5,7 @@
 // attribute names that repeat within one tag.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ using test::ProcFixture;
 // Tokens as text: characters as themselves ("\xNN" outside printable
 // ASCII), a start tag as "<name>", skipped markup as "{}", anything else as
 // "[n]" with its flags.
-std::string Tokens(const std::string &doc, uint16_t charset) {
+std::string Tokens(const std::string &doc, uint16_t charset, uint16_t utf16Order = 0) {
   ProcFixture f(doc);
-  f.SetCharset(charset);
+  f.SetCharset(charset, utf16Order);
   std::string out;
   char text[kScratchSize] = {};
   TokenRecord t{};
@@ -131,6 +132,56 @@ TEST(TokenLinear, MarkupAroundStretch) {
             "<p>|x|" + RepeatTokens("<|!|[|>", 600) + "|<b>");
   EXPECT_EQ(Tokens("<b>" + Repeat("<a x='>' ", 600), 0x9000),
             "<b>|" + RepeatTokens("<|a| |x|=|'|>|'| ", 600));
+}
+
+// An unterminated declaration whose text holds unterminated tags and a ">"
+// only inside quotes: the declaration fails first, then every tag in it. All
+// of it is text; closed by a ">" at the end, the first "<" that can take it
+// in is one construct. Under every kind of decoding (in UTF-16 each ASCII
+// character is a little-endian unit).
+TEST(TokenLinear, DeclarationHoldingUnterminatedTags) {
+  struct Case {
+    const char *head, *unit, *tail;
+    const char *closed;  // tokens with ">" after the tail, after the head's text
+    const char *headText;  // tokens of the head when the declaration fails
+  };
+  const Case cases[] = {
+      {"<!", "<a", "='>'", "{}", ""},
+      {"<!", "<b", "='>'", "{}", ""},
+      {"<!", "<p x", "='>'", "{}", ""},
+      {"<!", "<p x ", "='>'", "{}", ""},
+      {"<!", "<a", "=\"x>\"", "{}", ""},
+      {"<!", "</a", "='>'", "{}", ""},
+      {"<!DOCTYPE html><!", "<a", "='>'", "{}|{}", "{}|"},
+      // Inside a bracket the last ">" does not end the declaration; the first
+      // tag takes everything up to it.
+      {"<![", "<a", "='>'", "<|!|[|<a>", ""},
+      // A comment without "--" never ends; again the first tag does.
+      {"<!--", "<a", "='>'", "<|!|-|-|<a>", ""},
+  };
+  struct Decoding {
+    uint16_t charset, utf16Order;
+  };
+  const Decoding decodings[] = {{0x9000, 0}, {kCharsetUtf8, 0}, {kCharsetShiftJis, 0}, {kCharsetUnicode, 0xFE}};
+  for (const Case &c : cases) {
+    for (int n : {1, 40, 3000}) {
+      const std::string doc = c.head + Repeat(c.unit, n) + c.tail;
+      const std::string head = c.headText[0] ? std::string(c.head, std::strchr(c.head, '>') + 1) : "";
+      std::string text;
+      for (size_t i = head.size(); i < doc.size(); ++i) text += std::string(text.empty() ? "" : "|") + doc[i];
+      for (const Decoding &d : decodings) {
+        SCOPED_TRACE(doc.substr(0, 40) + " x" + std::to_string(n) + " in " + std::to_string(d.charset));
+        auto encode = [&](const std::string &ascii) {
+          if (!d.utf16Order) return ascii;
+          std::string u;
+          for (char ch : ascii) u += std::string{ch, '\0'};
+          return u;
+        };
+        EXPECT_EQ(Tokens(encode(doc), d.charset, d.utf16Order), c.headText + text);
+        EXPECT_EQ(Tokens(encode(doc + ">"), d.charset, d.utf16Order), c.closed);
+      }
+    }
+  }
 }
 
 // Names that repeat within one tag, more distinct ones than are remembered

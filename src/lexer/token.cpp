@@ -634,6 +634,10 @@ void RecordFailure(ScanMemo &m, const ScanShadow &start, uint32_t afterLastGt, b
 // moving shadows need not be brought up to them.
 constexpr int kStepsBeforeShadows = 4;
 
+// A scan doomed later than this leaves its start as a shadow. Scans doomed
+// sooner cost little and would only crowd the pool.
+constexpr int kStepsWorthRemembering = 64;
+
 // Runs the scanner from `start` beside the shadows. Ends early when a shadow
 // dooms it; reaching the end of the input is a new fact, which is kept. The
 // fixed facts reduce to two positions: from `gtFrom` on no ">" follows, from
@@ -668,7 +672,8 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
   ScanShadow cur = start;
   uint32_t afterLastGt = start.pos, afterLastClose = start.pos;
   bool opened = false, doomed = false, reachedEnd = false;
-  for (int steps = 0;; ++steps) {
+  int steps = 0;
+  for (;; ++steps) {
     const uint32_t x = cur.pos;
     if (moving && steps == kStepsBeforeShadows) {
       // A shadow that dooms the scan earlier still dooms it here.
@@ -712,15 +717,17 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
     RecordFailure(m, start, afterLastGt, opened, afterLastClose);
     return kScanFails;
   }
-  if (n == 0) {
-    if (doomed && start.pos < m.regionStart) m.regionStart = start.pos;
-    return doomed ? kScanFails : kScanSucceeds;
-  }
   for (int k = 0; k < n; ++k) m.shadows[index[k]] = beside[k];
-  for (int i = m.count - 1; i >= 0; --i)
-    if (m.shadows[i].sub == kSubTerm) RemoveShadow(m, i);  // cannot happen to a true shadow
-  if (doomed && start.pos < m.regionStart) m.regionStart = start.pos;
-  return doomed ? kScanFails : kScanSucceeds;
+  if (n > 0)
+    for (int i = m.count - 1; i >= 0; --i)
+      if (m.shadows[i].sub == kSubTerm) RemoveShadow(m, i);  // cannot happen to a true shadow
+  if (!doomed) return kScanSucceeds;
+  if (start.pos < m.regionStart) m.regionStart = start.pos;
+  // Doomed by what lies far ahead, the start is as much a failed scan as one
+  // that read to the end: a later scan that meets it stops there instead of
+  // reading the same stretch again.
+  if (steps > kStepsWorthRemembering) AddShadow(m, start);
+  return kScanFails;
 }
 
 // Before the reader scans: what the shadows already tell about this scan.
