@@ -772,6 +772,22 @@ void LearnScanFailure(const ScanShadow &start, Proc *proc) {
   RecordFailure(ScanMemoOf(proc), start, afterLastGt, opened, afterLastClose);
 }
 
+#ifdef HF_SCAN_SELF_CHECK
+// The self-check reads each construct again from its start, without the
+// shadows: on a long unterminated stretch that alone is quadratic, and would
+// hide the reader's own time from a fuzzer looking for slow inputs. Per
+// stream it reads at most an allowance plus a few characters per byte of the
+// input reached; past that, constructs go unchecked.
+struct SelfCheckBudget {
+  const StreamRecord *stream;
+  uint64_t spent;
+  uint32_t farthest;
+};
+SelfCheckBudget selfCheck;
+constexpr uint64_t kSelfCheckAllowance = uint64_t(1) << 20;
+constexpr uint64_t kSelfCheckPerByte = 16;
+#endif
+
 // Self-check of the fuzz build: the scanner alone must agree with the reader
 // (and with every prediction) on whether and where the construct ends.
 void CheckScanPrediction(const ScanShadow &start, bool closed, uint32_t end, Proc *proc) {
@@ -779,12 +795,19 @@ void CheckScanPrediction(const ScanShadow &start, bool closed, uint32_t end, Pro
   if (start.sub == kSubTerm) return;
   StreamRecord *s = proc->stream;
   const uint32_t here = Tell(s);
+  if (selfCheck.stream != s) selfCheck = SelfCheckBudget{s, 0, 0};
+  selfCheck.farthest = std::max(selfCheck.farthest, here);
+  const uint64_t budget = kSelfCheckAllowance + kSelfCheckPerByte * selfCheck.farthest;
   const uint16_t flags = proc->inputFlags;
   proc->inputFlags = 0;
   SeekTo(s, start.pos);
   ScanShadow cur = start;
-  bool truth = false;
+  bool truth = false, decided = true;
   for (;;) {
+    if (++selfCheck.spent > budget) {
+      decided = false;
+      break;
+    }
     const uint16_t c = TakeUnit(proc);
     if (proc->inputFlags) break;
     ScanStep(&cur, c);
@@ -796,7 +819,7 @@ void CheckScanPrediction(const ScanShadow &start, bool closed, uint32_t end, Pro
   const uint32_t truthEnd = Tell(s);
   proc->inputFlags = flags;
   SeekTo(s, here);
-  if (truth != closed || (closed && truthEnd != end)) std::abort();
+  if (decided && (truth != closed || (closed && truthEnd != end))) std::abort();
 #else
   (void)start, (void)closed, (void)end, (void)proc;
 #endif
