@@ -86,12 +86,22 @@ enum EscapeFlags : uint16_t {
 };
 
 constexpr EscapeRow kEscapeTable[16] = {
-    {"N", 0x0240, 0},           {"O", 0x0280, 0},           {"(B", 0x0010, 0},
-    {"(J", 0x0021, 0x9002},     {"$@", 0x0021, 0x4003},     {"$B", 0x0021, 0x4003},
-    {"$)A", 0x0001, 0x2008},    {"$)C", 0x0101, 0x2009},    {"$)E", 0x0001, 0},
-    {"$)G", 0x0001, 0x2006},    {"$*H", 0x0002, 0x2006},    {"$+I", 0x0004, 0x2006},
-    {"$+J", 0x0004, 0x2006},    {"$+K", 0x0004, 0x2006},    {"$+L", 0x0004, 0x2006},
-    {"$+M", 0x0004, 0x2006},
+    {"N", kSetSingleShift | kToG2, kCharsetNone},
+    {"O", kSetSingleShift | kToG3, kCharsetNone},
+    {"(B", kToBase, kCharsetNone},
+    {"(J", kDesignateG1 | kToG1, kCharsetJisRoman},
+    {"$@", kDesignateG1 | kToG1, kCharsetJisPair},
+    {"$B", kDesignateG1 | kToG1, kCharsetJisPair},
+    {"$)A", kDesignateG1, kCharsetGb2312},
+    {"$)C", kDesignateG1 | kSetLineShift, kCharsetEucKr},
+    {"$)E", kDesignateG1, kCharsetNone},
+    {"$)G", kDesignateG1, kCharsetBig5},
+    {"$*H", kDesignateG2, kCharsetBig5},
+    {"$+I", kDesignateG3, kCharsetBig5},
+    {"$+J", kDesignateG3, kCharsetBig5},
+    {"$+K", kDesignateG3, kCharsetBig5},
+    {"$+L", kDesignateG3, kCharsetBig5},
+    {"$+M", kDesignateG3, kCharsetBig5},
 };
 
 // Length of the first row whose sequence starts the bytes, or 0.
@@ -171,7 +181,7 @@ uint16_t DecodeSlow(Proc *proc, uint16_t b) {
   if (b == kSO || b == kSI || b == kEsc) return b;  // switching is the read loop's
   StreamRecord *s = proc->stream;
   const uint16_t charset = proc->save.charset;
-  if (!(charset & 0x6000)) {
+  if (!(charset & kCharsetMultiByteBits)) {
     if (charset == kCharsetUsAscii && b >= 0x80 && b <= 0x9F) return kC1Map[b - 0x80];
     return b;
   }
@@ -227,7 +237,7 @@ void SelectInitialCharset(Proc *proc) {
   // learnt about unterminated markup in an earlier one is dropped.
   proc->scanMemo = ScanMemo{};
   proc->baseCharset = kCharsetUsAscii;
-  proc->utf16Order = 0;
+  proc->utf16Order = kUtf16None;
 
   // Raw bytes: the marks are looked for before any decoding.
   const uint16_t b1 = PeekByte(proc, 1), b2 = PeekByte(proc, 2);
@@ -236,7 +246,7 @@ void SelectInitialCharset(Proc *proc) {
     proc->baseCharset = kCharsetUtf8;
   } else if ((b1 == 0xFF || b1 == 0xFE) && (b2 == 0xFF || b2 == 0xFE)) {
     GetByte(s), GetByte(s);
-    proc->utf16Order = b2;
+    proc->utf16Order = b2;  // FF FE is little-endian, FE FF big-endian
     proc->baseCharset = kCharsetUnicode;
   }
 
@@ -244,7 +254,7 @@ void SelectInitialCharset(Proc *proc) {
     // A leading zero byte means big-endian UTF-16 without a mark; a UTF-16
     // mark already fixed the byte order and is not second-guessed.
     if (!proc->utf16Order && PeekByte(proc, 1) == 0) {
-      proc->utf16Order = 0xFF;
+      proc->utf16Order = kUtf16BigEndian;
       proc->baseCharset = kCharsetUnicode;
     }
   } else {
@@ -256,29 +266,32 @@ void SelectInitialCharset(Proc *proc) {
 }
 
 uint32_t HostCharsetCode(uint16_t charset) {
-  if (charset & 0x1000) return VW_HOST_CHARSET_UNICODE;
+  if (charset & kCharsetUnicodeBit) return VW_HOST_CHARSET_UNICODE;
   switch (charset) {
-    case 0x2004:
-    case 0x2005:
-    case 0x4003: return 0x13A40000u;
-    case 0x2006: return 0x13B60000u;
-    case 0x2008: return 0x13A80000u;
-    case 0x2009: return 0x13B50000u;
-    case 0x201E:
-    case 0x401B: return 0x15510000u;
-    case 0x401D: return 0x0F0C0000u;
-    case 0x8001: return 0x14E20100u;
-    case 0x800A: return 0x14E30100u;
-    case 0x800B: return 0x000A0101u;
-    case 0x801F: return 0x80000100u;
-    case 0x8028: return 0x136A0100u;
+    case kCharsetEucJp:
+    case kCharsetShiftJis:
+    case kCharsetJisPair: return 0x13A40000u;  // Japanese, in Shift_JIS codes
+    case kCharsetBig5: return 0x13B60000u;
+    case kCharsetGb2312: return 0x13A80000u;
+    case kCharsetEucKr: return 0x13B50000u;
+    case kCharsetIso2022Kr:
+    case kCharsetIso2022KrAlt: return 0x15510000u;
+    case kCharsetIso2022Jp: return 0x0F0C0000u;
+    case kCharsetCp1250: return 0x14E20100u;
+    case kCharsetCp1251: return 0x14E30100u;
+    case kCharsetKoi8: return 0x000A0101u;
+    case kCharsetMacRoman: return 0x80000100u;
+    case kCharsetThai: return 0x136A0100u;
     default: break;
   }
-  if (charset >= 0x800C && charset <= 0x8014) return 0x00080101u + (charset - 0x800Cu);
-  if (charset >= 0x8015 && charset <= 0x801A) return 0x14E40100u + ((charset - 0x8015u) << 16);
-  static constexpr uint32_t kMac[7] = {0x80030100u, 0x80050100u, 0x80060100u, 0x80070100u,
-                                       0x80080100u, 0x80090100u, 0x800A0100u};
-  if (charset >= 0x8020 && charset <= 0x8026) return kMac[charset - 0x8020];
+  // Runs of codes whose host codes follow in order.
+  if (charset >= kCharsetIso8859_1 && charset <= kCharsetIso8859_9)
+    return 0x00080101u + (charset - kCharsetIso8859_1);
+  if (charset >= kCharsetCp1252 && charset <= kCharsetCp1257)
+    return 0x14E40100u + (uint32_t(charset - kCharsetCp1252) << 16);
+  static constexpr uint32_t kMac[kCharsetMacLast - kCharsetMacTurkish + 1] = {
+      0x80030100u, 0x80050100u, 0x80060100u, 0x80070100u, 0x80080100u, 0x80090100u, 0x800A0100u};
+  if (charset >= kCharsetMacTurkish && charset <= kCharsetMacLast) return kMac[charset - kCharsetMacTurkish];
   return VW_HOST_CHARSET_UNICODE;
 }
 

@@ -9,6 +9,17 @@
 
 namespace hf {
 
+// Bits of a character-set code: what kind of set it is.
+enum CharsetBits : uint16_t {
+  kCharsetUnicodeBit = 0x1000,     // characters are Unicode code points
+  kCharsetMultiByteBit = 0x2000,   // a byte above 0x7F may start a longer character
+  kCharsetJisPairBit = 0x4000,     // ISO 2022 and JIS pair sets
+  kCharsetSingleByteBit = 0x8000,  // a single-byte code page
+  // Sets in which bytes above 0x7F are not all characters of their own (the
+  // only ones that need more than the byte itself to decode).
+  kCharsetMultiByteBits = kCharsetMultiByteBit | kCharsetJisPairBit,
+};
+
 // Character-set codes.
 enum CharsetCode : uint16_t {
   kCharsetNone = 0,            // a designation without a set
@@ -22,12 +33,41 @@ enum CharsetCode : uint16_t {
   kCharsetEucKr = 0x2009,
   kCharsetIso2022Kr = 0x201E,
   kCharsetJisPair = 0x4003,
+  kCharsetIso2022KrAlt = 0x401B,  // announced as ISO-2022-KR; no name selects it
   kCharsetIso2022Jp = 0x401D,
   kCharsetUsAscii = 0x9000,    // the default
   kCharsetJisRoman = 0x9002,
   kCharsetCp1250 = 0x8001,
   kCharsetCp1251 = 0x800A,
   kCharsetKoi8 = 0x800B,
+  kCharsetIso8859_1 = 0x800C,  // ISO 8859-1 to -9: 0x800C to 0x8014 in order
+  kCharsetIso8859_2 = 0x800D,
+  kCharsetIso8859_3 = 0x800E,
+  kCharsetIso8859_4 = 0x800F,
+  kCharsetIso8859_5 = 0x8010,
+  kCharsetIso8859_6 = 0x8011,
+  kCharsetIso8859_7 = 0x8012,
+  kCharsetIso8859_8 = 0x8013,
+  kCharsetIso8859_9 = 0x8014,
+  kCharsetCp1252 = 0x8015,     // Windows 1252 to 1257: 0x8015 to 0x801A in order
+  kCharsetCp1253 = 0x8016,
+  kCharsetCp1254 = 0x8017,
+  kCharsetCp1255 = 0x8018,
+  kCharsetCp1256 = 0x8019,
+  kCharsetCp1257 = 0x801A,
+  kCharsetMacRoman = 0x801F,
+  kCharsetMacTurkish = 0x8020,  // first of the Mac code pages 0x8020 to 0x8026
+  kCharsetMacGreek = 0x8022,
+  kCharsetMacCe = 0x8023,
+  kCharsetMacLast = 0x8026,
+  kCharsetThai = 0x8028,       // Windows 874, TIS-620, ISO 8859-11
+};
+
+// Utf16Order: the byte order of UTF-16 input (the second byte of its mark).
+enum Utf16OrderCode : uint16_t {
+  kUtf16None = 0,             // not UTF-16
+  kUtf16LittleEndian = 0xFE,
+  kUtf16BigEndian = 0xFF,
 };
 
 // Consumes and returns the next character; 0xFFFF at the end of the input

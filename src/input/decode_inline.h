@@ -24,7 +24,7 @@ inline uint16_t DecodeCharInline(Proc *proc) {
       proc->inputFlags |= kInputEnd;
       return kEndOfData;
     }
-    const uint16_t unit = proc->utf16Order == 0xFE ? uint16_t(b | c << 8) : uint16_t(b << 8 | c);
+    const uint16_t unit = proc->utf16Order == kUtf16LittleEndian ? uint16_t(b | c << 8) : uint16_t(b << 8 | c);
     return unit == kEndOfData ? 0xFFFD : unit;  // 0xFFFF always means the end
   }
   if (b == kEndOfData) {

@@ -4,7 +4,7 @@
 #include "lexer/reference.h"
 
 #include "input/decode_inline.h"
-#include "lexer/scan.h"
+#include "lexer/chars.h"
 #include "lexer/vocab.h"
 
 namespace hf {

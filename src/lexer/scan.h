@@ -1,104 +1,62 @@
-// The token reader's private toolkit: the byte-class table, the tag text
-// buffer with its limit, and the character-level readers that the tag reader
-// and the reference reader share.
+// The markup scanner: where a tag, comment or declaration ends, decided one
+// character at a time in a small state, with a memory of the scans that
+// failed (read to the end of the input without closing). The token reader
+// asks it before reading a construct whether the construct is already known
+// to run to the end, and tells it when one did, so that unterminated markup,
+// which is read again as text, costs linear time.
 #pragma once
 #include <stdint.h>
 
 #include "frame/proc.h"
-#include "input/decode_inline.h"
 
 namespace hf {
 
-// Classes of the characters below 256 (a character of 256 or more has none).
-enum CharClass : uint16_t {
-  kClsBlank = 0x0001,          // space, tab, line feed, carriage return, backspace
-  kClsAttrNameStop = 0x0002,   // ends an attribute name
-  kClsUnquotedStop = 0x0004,   // ends a run of an unquoted value
-  kClsDoubleRunStop = 0x0008,  // ends a run of a double-quoted value
-  kClsSingleRunStop = 0x0010,  // ends a run of a single-quoted value
-  kClsGt = 0x0020,             // ">"
-  kClsDash = 0x0040,           // "-"
-  kClsTagName = 0x0080,        // letters, digits and ":-_"
-  kClsDeclName = 0x0100,       // letters, digits and "!:-_"
-  kClsRefNumber = 0x0200,      // letters, digits and "#"
-  kClsBlankOrEq = 0x0400,      // a blank or "="
+// What a "<" starts, decided by the reader from the characters after it.
+enum MarkupKind : uint8_t {
+  kMarkupText,  // the "<" starts nothing
+  kMarkupStartTag,
+  kMarkupEndTag,
+  kMarkupPi,
+  kMarkupLiteralBang,  // "<!--" in the literal modes: the token is "<!--" alone
+  kMarkupComment,
+  kMarkupDeclaration,
 };
 
-constexpr uint16_t ClassOf(uint8_t c) {
-  const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\b';
-  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  uint16_t cls = 0;
-  if (blank) cls |= kClsBlank | kClsBlankOrEq | kClsUnquotedStop | kClsAttrNameStop;
-  if (c == '"' || c == '=' || c == '>') cls |= kClsAttrNameStop;
-  if (c == '&' || c == '>') cls |= kClsUnquotedStop;
-  if (c == '"' || c == '&' || c == '\r' || c == '\n') cls |= kClsDoubleRunStop;
-  if (c == '\'' || c == '&' || c == '\r' || c == '\n') cls |= kClsSingleRunStop;
-  if (c == '>') cls |= kClsGt;
-  if (c == '-') cls |= kClsDash;
-  if (alnum || c == ':' || c == '-' || c == '_') cls |= kClsTagName;
-  if (alnum || c == '!' || c == ':' || c == '-' || c == '_') cls |= kClsDeclName;
-  if (alnum || c == '#') cls |= kClsRefNumber;
-  if (c == '=') cls |= kClsBlankOrEq;
-  return cls;
-}
+// The modes in which "<!--" is a token of its own and the comment's body is
+// read as text.
+constexpr uint32_t kLiteralCommentModes = kModeListing | kModeXmp | kModePlaintext | kModeTitle;
 
-struct CharClasses {
-  uint16_t v[256];
-  constexpr CharClasses() : v() {
-    for (int i = 0; i < 256; ++i) v[i] = ClassOf(uint8_t(i));
-  }
-};
+// Brackets of a declaration count up to this depth; deeper ones are taken as
+// ordinary characters, so the scanner's state stays small. The declaration
+// reader counts the same way.
+constexpr uint8_t kMaxDeclarationDepth = 4;
 
-inline constexpr CharClasses kCharClasses{};
+inline uint8_t NextDeclarationDepth(uint8_t depth) { return depth < kMaxDeclarationDepth ? depth + 1 : depth; }
 
-inline bool HasClass(uint16_t c, uint16_t cls) { return c < 256 && (kCharClasses.v[c] & cls) != 0; }
+enum ScanOutcome : uint8_t { kScanUnknown, kScanFails, kScanSucceeds };
 
-// A byte buffer filled up to a limit: characters beyond it are dropped, and a
-// NUL always follows the text (at index limit at the latest). `last` and
-// `any` describe what was appended whether or not it fitted, so that the
-// reader's decisions never depend on where the limit falls.
-struct TextBuf {
-  char *data;
-  uint16_t len;
-  uint16_t limit;
-  uint8_t last;  // low 8 bits of the last character appended
-  bool any;      // something was appended
-};
+// The scanner's configuration for a construct of `kind` whose "<" ends at
+// stream position `pos`: `textLen` characters of tag text so far, of at most
+// `limit`.
+ScanShadow InitialScan(MarkupKind kind, uint16_t textLen, uint16_t limit, uint32_t pos, Proc *proc);
 
-inline void Append(TextBuf *b, uint16_t c) {
-  b->last = uint8_t(c);
-  b->any = true;
-  if (b->len < b->limit) {
-    b->data[b->len++] = char(c);
-    b->data[b->len] = 0;
-  }
-}
+// Before the reader reads the construct: what the memory already tells.
+// kScanFails means the construct runs to the end of the input.
+ScanOutcome PredictScan(const ScanShadow &start, Proc *proc);
 
-// Takes back what was appended from `start` on (the bytes become zero).
-void DropSince(TextBuf *b, uint16_t start);
+// After the reader met the end of the input inside the construct.
+void LearnScanFailure(const ScanShadow &start, Proc *proc);
 
-// Every ASCII byte is a character of its own (no UTF-16, no JIS pairs).
-inline bool ByteDecoding(const Proc *proc) {
-  return !proc->utf16Order && proc->save.charset != kCharsetJisPair;
-}
+// The instance's memory of failed scans, emptied when the stream changed.
+ScanMemo &ScanMemoOf(Proc *proc);
 
-// The next character, decoded, without consuming it; 0 when InputFlags is
-// already set, 0xFFFF (and the end mark) at the end of the input.
-inline uint16_t PeekUnit(Proc *proc) {
-  if (proc->inputFlags) return 0;
-  StreamRecord *s = proc->stream;
-  if (s->remaining > 0 && *s->next < 0x80 && ByteDecoding(proc)) return *s->next;
-  const uint32_t at = Tell(s);
-  const uint16_t c = DecodeCharInline(proc);
-  SeekTo(s, at);
-  return proc->inputFlags ? kEndOfData : c;
-}
-
-inline uint16_t TakeUnit(Proc *proc) { return DecodeCharInline(proc); }
-
-// Reads characters of class `nameClass` while the buffer has room; the
-// character that ended the name is read again by the next reader (however
-// many bytes it has). Returns the index where the name starts.
-uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc);
+// Self-check of the fuzz build: the scanner alone must agree with the reader
+// (and with every prediction) on whether the construct closed and where it
+// ended (`end`, the stream position after it). Elsewhere it does nothing.
+#ifdef HF_SCAN_SELF_CHECK
+void CheckScanPrediction(const ScanShadow &start, bool closed, uint32_t end, Proc *proc);
+#else
+inline void CheckScanPrediction(const ScanShadow &, bool, uint32_t, Proc *) {}
+#endif
 
 }  // namespace hf

@@ -5,6 +5,9 @@
 
 #include <stddef.h>
 
+#include "frame/proc.h"
+#include "input/decode.h"
+
 namespace hf {
 namespace {
 
@@ -396,34 +399,35 @@ constexpr NameCode kEntityTable[kEntityCount] = {
 
 // Ascending in case-folded order.
 constexpr NameCode kCharsetNameTable[kCharsetNameCount] = {
-    {"8859_1", 0x800C}, {"8859_11", 0x8028}, {"8859_2", 0x800D},
-    {"8859_3", 0x800E}, {"8859_4", 0x800F}, {"8859_5", 0x8010},
-    {"8859_6", 0x8011}, {"8859_7", 0x8012}, {"8859_8", 0x8013},
-    {"8859_9", 0x8014}, {"ASMO-708", 0x8011}, {"big5", 0x2006},
-    {"cn-big5", 0x2006}, {"cp1250", 0x8001}, {"cp1251", 0x800A},
-    {"cp1252", 0x8015}, {"cp1253", 0x8016}, {"csbig5", 0x2006},
-    {"cseuckr", 0x2009}, {"csgb2312", 0x2008}, {"csiso2022jp", 0x401D},
-    {"csiso2022jp2", 0x401D}, {"csiso2022kr", 0x201E}, {"csiso58gb231280", 0x2008},
-    {"cskoi8r", 0x800B}, {"csshiftjis", 0x2005}, {"cyrillic", 0x800A},
-    {"DOS-874", 0x8028}, {"euc-jp", 0x2004}, {"euc-kr", 0x2009},
-    {"gb2312", 0x2008}, {"gb_2312-80", 0x2008}, {"iso-2022-jp", 0x401D},
-    {"iso-2022-jp-2", 0x401D}, {"iso-2022-kr", 0x201E}, {"iso-8859-1", 0x800C},
-    {"iso-8859-11", 0x8028}, {"iso-8859-2", 0x800D}, {"iso-8859-3", 0x800E},
-    {"iso-8859-4", 0x800F}, {"iso-8859-5", 0x8010}, {"iso-8859-6", 0x8011},
-    {"iso-8859-7", 0x8012}, {"iso-8859-8", 0x8013}, {"iso-8859-9", 0x8014},
-    {"jis0208", 0x401D}, {"jis_x0201", 0x9002}, {"jis_x0208-1983", 0x401D},
-    {"jis_x0212-1990", 0x401D}, {"koi8", 0x800B}, {"koi8-r", 0x800B},
-    {"kr2022", 0x201E}, {"ks_c_5601-1987", 0x2009}, {"shift_jis", 0x2005},
-    {"sjis", 0x2005}, {"TIS-620", 0x8028}, {"UNICODE-1-1-UTF-8", 0x1000},
-    {"us-ascii", 0x9000}, {"UTF-8", 0x3027}, {"windows-1250", 0x8001},
-    {"windows-1251", 0x800A}, {"windows-1252", 0x8015}, {"windows-1253", 0x8016},
-    {"windows-1254", 0x8017}, {"windows-1255", 0x8018}, {"windows-1256", 0x8019},
-    {"windows-1257", 0x801A}, {"windows-874", 0x8028}, {"x-cp1250", 0x8001},
-    {"x-cp1251", 0x800A}, {"x-cp1253", 0x8016}, {"x-euc-jp", 0x2004},
-    {"x-gb2312-11", 0x2008}, {"x-jisx0208-11", 0x401D}, {"x-mac-ce", 0x8023},
-    {"x-mac-cyrillic", 0x800A}, {"x-mac-greek", 0x8022}, {"x-mac-roman", 0x801F},
-    {"x-mac-turkish", 0x8020}, {"x-sjis", 0x2005}, {"x-x-big5", 0x2006},
-    {"x0201", 0x9002}, {"x0208", 0x401D}, {"x0212", 0x401D},
+    {"8859_1", kCharsetIso8859_1}, {"8859_11", kCharsetThai}, {"8859_2", kCharsetIso8859_2},
+    {"8859_3", kCharsetIso8859_3}, {"8859_4", kCharsetIso8859_4}, {"8859_5", kCharsetIso8859_5},
+    {"8859_6", kCharsetIso8859_6}, {"8859_7", kCharsetIso8859_7}, {"8859_8", kCharsetIso8859_8},
+    {"8859_9", kCharsetIso8859_9}, {"ASMO-708", kCharsetIso8859_6}, {"big5", kCharsetBig5},
+    {"cn-big5", kCharsetBig5}, {"cp1250", kCharsetCp1250}, {"cp1251", kCharsetCp1251},
+    {"cp1252", kCharsetCp1252}, {"cp1253", kCharsetCp1253}, {"csbig5", kCharsetBig5},
+    {"cseuckr", kCharsetEucKr}, {"csgb2312", kCharsetGb2312}, {"csiso2022jp", kCharsetIso2022Jp},
+    {"csiso2022jp2", kCharsetIso2022Jp}, {"csiso2022kr", kCharsetIso2022Kr},
+    {"csiso58gb231280", kCharsetGb2312}, {"cskoi8r", kCharsetKoi8}, {"csshiftjis", kCharsetShiftJis},
+    {"cyrillic", kCharsetCp1251}, {"DOS-874", kCharsetThai}, {"euc-jp", kCharsetEucJp},
+    {"euc-kr", kCharsetEucKr}, {"gb2312", kCharsetGb2312}, {"gb_2312-80", kCharsetGb2312},
+    {"iso-2022-jp", kCharsetIso2022Jp}, {"iso-2022-jp-2", kCharsetIso2022Jp},
+    {"iso-2022-kr", kCharsetIso2022Kr}, {"iso-8859-1", kCharsetIso8859_1}, {"iso-8859-11", kCharsetThai},
+    {"iso-8859-2", kCharsetIso8859_2}, {"iso-8859-3", kCharsetIso8859_3}, {"iso-8859-4", kCharsetIso8859_4},
+    {"iso-8859-5", kCharsetIso8859_5}, {"iso-8859-6", kCharsetIso8859_6}, {"iso-8859-7", kCharsetIso8859_7},
+    {"iso-8859-8", kCharsetIso8859_8}, {"iso-8859-9", kCharsetIso8859_9}, {"jis0208", kCharsetIso2022Jp},
+    {"jis_x0201", kCharsetJisRoman}, {"jis_x0208-1983", kCharsetIso2022Jp},
+    {"jis_x0212-1990", kCharsetIso2022Jp}, {"koi8", kCharsetKoi8}, {"koi8-r", kCharsetKoi8},
+    {"kr2022", kCharsetIso2022Kr}, {"ks_c_5601-1987", kCharsetEucKr}, {"shift_jis", kCharsetShiftJis},
+    {"sjis", kCharsetShiftJis}, {"TIS-620", kCharsetThai}, {"UNICODE-1-1-UTF-8", kCharsetUnicode},
+    {"us-ascii", kCharsetUsAscii}, {"UTF-8", kCharsetUtf8}, {"windows-1250", kCharsetCp1250},
+    {"windows-1251", kCharsetCp1251}, {"windows-1252", kCharsetCp1252}, {"windows-1253", kCharsetCp1253},
+    {"windows-1254", kCharsetCp1254}, {"windows-1255", kCharsetCp1255}, {"windows-1256", kCharsetCp1256},
+    {"windows-1257", kCharsetCp1257}, {"windows-874", kCharsetThai}, {"x-cp1250", kCharsetCp1250},
+    {"x-cp1251", kCharsetCp1251}, {"x-cp1253", kCharsetCp1253}, {"x-euc-jp", kCharsetEucJp},
+    {"x-gb2312-11", kCharsetGb2312}, {"x-jisx0208-11", kCharsetIso2022Jp}, {"x-mac-ce", kCharsetMacCe},
+    {"x-mac-cyrillic", kCharsetCp1251}, {"x-mac-greek", kCharsetMacGreek}, {"x-mac-roman", kCharsetMacRoman},
+    {"x-mac-turkish", kCharsetMacTurkish}, {"x-sjis", kCharsetShiftJis}, {"x-x-big5", kCharsetBig5},
+    {"x0201", kCharsetJisRoman}, {"x0208", kCharsetIso2022Jp}, {"x0212", kCharsetIso2022Jp},
 };
 
 constexpr NameCode kUnitTable[kUnitCount] = {
@@ -441,6 +445,9 @@ constexpr NameCode kUnitTable[kUnitCount] = {
 namespace {
 
 // ---- Compile-time checks of the tables ----
+
+constexpr unsigned kAllClassBits =
+    kClassContainer | kClassStructure | kClassEmpty | kClassImplied | kClassFormatting;
 
 template <bool Fold, size_t N>
 constexpr bool StrictlyAscending(const NameCode (&rows)[N]) {
@@ -461,14 +468,14 @@ constexpr bool TagClassesSingleBit() {
   for (int i = 1; i < kTagCount; ++i) {
     unsigned c = kTagRows[i].cls;
     if (kTagRows[i].name[0] == 0) return false;
-    if (c == 0 || (c & ~0x1Fu) != 0 || (c & (c - 1)) != 0) return false;
+    if (c == 0 || (c & ~kAllClassBits) != 0 || (c & (c - 1)) != 0) return false;
   }
   return true;
 }
 
 constexpr bool TagStylesInRange() {
   for (int i = 0; i < kTagCount; ++i) {
-    if (kTagRows[i].style >= 45) return false;  // rows of the default style table
+    if (kTagRows[i].style >= kStyleCount) return false;  // rows of the built-in style table
   }
   return true;
 }
@@ -488,12 +495,12 @@ constexpr bool AttributeIdsFollowRule() {
   unsigned next = 0;
   for (const NameCode &row : kAttributeTable) {
     if (CompareBytes<false>(row.name, "pluginspage") == 0) {
-      if (row.code != 115) return false;
+      if (row.code != kAttrPluginspage) return false;
     } else if (row.code != ++next) {
       return false;
     }
   }
-  return next == 114;
+  return next == kAttributeCount - 1;
 }
 
 constexpr int CountZeroEntities() {
@@ -552,7 +559,7 @@ uint16_t LookupAttribute(const char *name) {
 }
 uint16_t LookupEntity(const char *name) { return FindCode<false>(kEntityTable, name, 0); }
 uint16_t LookupCharset(const char *name) {
-  return FindCode<true>(kCharsetNameTable, name, 0x1000);
+  return FindCode<true>(kCharsetNameTable, name, kCharsetUnicode);
 }
 uint16_t LookupUnit(const char *name) { return FindCode<true>(kUnitTable, name, kUnitNone); }
 
