@@ -160,6 +160,9 @@ BENCHMARK(BM_OpenQuote) HF_SIZES;
 BENCHMARK(BM_EndTagStart) HF_SIZES;
 BENCHMARK(BM_Bracket) HF_SIZES;
 BENCHMARK(BM_QuotedGt) HF_SIZES;
+// Quotes that alternate: the scans from every other "<" are out of step.
+void BM_AlternatingQuotes(benchmark::State &state) { Unterminated(state, "<a x='=\"x>\""); }
+BENCHMARK(BM_AlternatingQuotes) HF_SIZES;
 
 // An unterminated declaration holding unterminated tags, closed only by a
 // ">" in quotes at the very end: the declaration fails first, and every tag

@@ -184,6 +184,25 @@ TEST(TokenLinear, DeclarationHoldingUnterminatedTags) {
   }
 }
 
+// Tags whose quoted values alternate between single and double quotes, each
+// holding the other's quote and a ">": the scans from every other "<" are in
+// step, those from the ones between are not, and none of them ever closes.
+// All of it is text; with a ">" after an even number of units, the second
+// tag takes it.
+TEST(TokenLinear, AlternatingQuotesOutOfStep) {
+  const std::string unit = "<a x='=\"x>\"";
+  std::string unitText;
+  for (char c : unit) unitText += std::string(unitText.empty() ? "" : "|") + c;
+  for (uint16_t charset : {uint16_t(0x9000), uint16_t(kCharsetUtf8), uint16_t(kCharsetShiftJis)}) {
+    for (int n : {2, 40, 2000}) {
+      SCOPED_TRACE(std::to_string(n) + " in " + std::to_string(charset));
+      const std::string doc = Repeat(unit, n) + "<a x='";
+      EXPECT_EQ(Tokens(doc, charset), RepeatTokens(unitText, n) + "|<|a| |x|=|'");
+      EXPECT_EQ(Tokens(doc + ">", charset), unitText + "|<a>");
+    }
+  }
+}
+
 // Names that repeat within one tag, more distinct ones than are remembered
 // and in other letter cases, keep their own ids in the entries.
 TEST(TokenLinear, RepeatedAttributeNames) {

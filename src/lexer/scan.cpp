@@ -332,7 +332,6 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
   StreamRecord *s = proc->stream;
   ScanMemo &m = ScanMemoOf(proc);
   ScanShadow beside[kScanShadowCount];
-  int index[kScanShadowCount];
   int n = 0;
   bool moving = false, facts = false;
   uint32_t gtFrom = UINT32_MAX, closeFrom = UINT32_MAX;
@@ -367,8 +366,7 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
       for (int i = 0; i < m.count; ++i)
         if (SameDecoding(m.shadows[i], start) && !IsFixedFact(m.shadows[i]) && m.shadows[i].pos >= x &&
             n < kScanShadowCount) {
-          beside[n] = m.shadows[i];
-          index[n++] = i;
+          beside[n++] = m.shadows[i];
         }
       moving = false;
       SeekTo(s, x);
@@ -398,15 +396,14 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
   proc->inputFlags = 0;
   SeekTo(s, start.pos);
 
+  // The shadows in the memory stay where they were brought, just after the
+  // start: the copies that ran beside the scan went past where later scans
+  // begin, and a shadow out of step with this scan may be in step with the
+  // next one.
   if (reachedEnd) {
-    // The shadows stay where they were: the run above took them to the end.
     RecordFailure(m, start, afterLastGt, opened, afterLastClose);
     return kScanFails;
   }
-  for (int k = 0; k < n; ++k) m.shadows[index[k]] = beside[k];
-  if (n > 0)
-    for (int i = m.count - 1; i >= 0; --i)
-      if (HF_NEVER(m.shadows[i].sub == kSubTerm)) RemoveShadow(m, i);
   if (!doomed) return kScanSucceeds;
   if (start.pos < m.regionStart) m.regionStart = start.pos;
   // Doomed by what lies far ahead, the start is as much a failed scan as one
