@@ -191,9 +191,9 @@ BENCHMARK_CAPTURE(DeclaredTags, a_sjis, "<!", "<a", "='>'", 0x2005) HF_SIZES;
 
 // A table cell of empty paragraphs: every paragraph end asks whether text
 // follows before the next table tag, as the end-tag handling does.
-void BM_EmptyParagraphsInCell(benchmark::State &state) {
+void ParagraphEndsInCell(benchmark::State &state, const std::string &unit) {
   std::string doc = "<table><tr><td>";
-  while (doc.size() < size_t(state.range(0)) * 1024) doc += "<p></p>";
+  while (doc.size() < size_t(state.range(0)) * 1024) doc += unit;
   doc += "x</td></tr></table>";
   test::ProcFixture f(doc);
   static char text[kScratchSize];
@@ -212,7 +212,16 @@ void BM_EmptyParagraphsInCell(benchmark::State &state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
 }
+void BM_EmptyParagraphsInCell(benchmark::State &state) { ParagraphEndsInCell(state, "<p></p>"); }
 BENCHMARK(BM_EmptyParagraphsInCell) HF_SIZES;
+// Between the paragraph ends, tags that may change the character set or the
+// literal modes.
+void BM_ParagraphEndsAndMetas(benchmark::State &state) {
+  ParagraphEndsInCell(state, "<p></p><meta http-equiv=content-type content=\"text/html; charset=utf-8\">");
+}
+void BM_ParagraphEndsAndTitles(benchmark::State &state) { ParagraphEndsInCell(state, "<p></p><title>"); }
+BENCHMARK(BM_ParagraphEndsAndMetas) HF_SIZES;
+BENCHMARK(BM_ParagraphEndsAndTitles) HF_SIZES;
 
 }  // namespace
 

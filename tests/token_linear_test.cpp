@@ -1,8 +1,10 @@
 // The token reader over long stretches of unterminated markup: the tokens
 // stay those of reading every construct to its end (each "<" that never
 // closes is a text character), across buffer refills and decodings, and
-// when a construct at the end of such a stretch does close. Also the ids of
-// attribute names that repeat within one tag.
+// when a construct at the end of such a stretch does close. The remembered
+// answer of the look-ahead for text before a table tag, across tags that
+// change the reader's state. Also the ids of attribute names that repeat
+// within one tag.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -201,6 +203,60 @@ TEST(TokenLinear, AlternatingQuotesOutOfStep) {
       EXPECT_EQ(Tokens(doc + ">", charset), unitText + "|<a>");
     }
   }
+}
+
+// The answers of the look-ahead for text before a table tag at every "</p>"
+// of `doc`, with the reader's state changed as a tag handler would: at each
+// start or end tag of `changer`, the next of `states` (character set, modes).
+struct ReaderState {
+  uint16_t charset;
+  uint32_t modes;
+};
+
+std::string AnswersAtParagraphEnds(const std::string &doc, uint8_t changer, const std::vector<ReaderState> &states) {
+  ProcFixture f(doc);
+  f.SetCharset(0x9000);
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  std::string answers;
+  size_t next = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    NextToken(&t, text, kBufferLimit, f.proc);
+    if (f.proc->inputFlags) break;
+    if ((t.flags & (kTokStart | kTokEnd)) && t.tag == changer && next < states.size()) {
+      f.proc->save.charset = states[next].charset;
+      f.proc->save.modeFlags = states[next++].modes;
+    }
+    if (t.flags == kTokEnd && t.tag == kTagP) answers += char('0' + HasTextBeforeTableTag(f.proc));
+  }
+  return answers;
+}
+
+// A tag that changes the state between two questions: the second answer is
+// read under the new state wherever the stretch reads differently in it; in a
+// stretch that every state reads alike, the first answer serves every later
+// question.
+TEST(TokenLinear, LookAheadAcrossTagsThatChangeTheState) {
+  // After <xmp>, "<!--" is a token of its own and " x -->" visible text.
+  EXPECT_EQ(AnswersAtParagraphEnds("<td></p><xmp></p><!-- x --></td>", kTagXmp, {{0x9000, kModeXmp}}), "01");
+  EXPECT_EQ(AnswersAtParagraphEnds("<td></p><xmp></p><!-- x --></td>", kTagXmp, {{0x9000, 0}}), "00");
+  // Changed and changed back: the second question comes from within what the
+  // first look-ahead read as one comment.
+  EXPECT_EQ(AnswersAtParagraphEnds("<td></p><xmp><!-- </xmp></p><td> --> x", kTagXmp, {{0x9000, kModeXmp}, {0x9000, 0}}),
+            "10");
+  // After the switch to Shift_JIS, 0x82 takes the quote after it: the tag runs
+  // to the end of the input, and its "<" is text.
+  EXPECT_EQ(AnswersAtParagraphEnds("<td></p><meta></p><a x=\"\x82\"></td>", kTagMeta, {{kCharsetShiftJis, 0}}),
+            "01");
+  EXPECT_EQ(AnswersAtParagraphEnds("<td></p><meta></p><a x=\"\x82\"></td>", kTagMeta, {{0x9000, 0}}), "00");
+  // Plain ASCII reads alike in every state, whatever the tags switch to.
+  std::vector<ReaderState> flips;
+  for (int i = 0; i < 3000; ++i)
+    flips.push_back(i % 2 ? ReaderState{0x9000, 0} : ReaderState{kCharsetShiftJis, kModeTitle});
+  EXPECT_EQ(AnswersAtParagraphEnds("<td>" + Repeat("</p><meta>", 3000) + "</td>", kTagMeta, flips),
+            std::string(3000, '0'));
+  EXPECT_EQ(AnswersAtParagraphEnds("<td>" + Repeat("</p><meta>", 3000) + "x</td>", kTagMeta, flips),
+            std::string(3000, '1'));
 }
 
 // Names that repeat within one tag, more distinct ones than are remembered
