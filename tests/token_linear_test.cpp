@@ -213,9 +213,10 @@ struct ReaderState {
   uint32_t modes;
 };
 
-std::string AnswersAtParagraphEnds(const std::string &doc, uint8_t changer, const std::vector<ReaderState> &states) {
+std::string AnswersAtParagraphEnds(const std::string &doc, uint8_t changer, const std::vector<ReaderState> &states,
+                                   uint16_t utf16Order = 0) {
   ProcFixture f(doc);
-  f.SetCharset(0x9000);
+  f.SetCharset(0x9000, utf16Order);
   char text[kScratchSize] = {};
   TokenRecord t{};
   std::string answers;
@@ -240,6 +241,9 @@ TEST(TokenLinear, LookAheadAcrossTagsThatChangeTheState) {
   // After <xmp>, "<!--" is a token of its own and " x -->" visible text.
   EXPECT_EQ(AnswersAtParagraphEnds("<td></p><xmp></p><!-- x --></td>", kTagXmp, {{0x9000, kModeXmp}}), "01");
   EXPECT_EQ(AnswersAtParagraphEnds("<td></p><xmp></p><!-- x --></td>", kTagXmp, {{0x9000, 0}}), "00");
+  std::string utf16;
+  for (char c : std::string("<td></p><xmp></p><!-- x --></td>")) utf16 += std::string{c, '\0'};
+  EXPECT_EQ(AnswersAtParagraphEnds(utf16, kTagXmp, {{0x9000, kModeXmp}}, 0xFE), "01");
   // Changed and changed back: the second question comes from within what the
   // first look-ahead read as one comment.
   EXPECT_EQ(AnswersAtParagraphEnds("<td></p><xmp><!-- </xmp></p><td> --> x", kTagXmp, {{0x9000, kModeXmp}, {0x9000, 0}}),

@@ -6,8 +6,9 @@
 // The look-ahead reads under the character set and literal modes in force
 // when it is called; the reader, passing over the same stretch later, handles
 // its tags, and a tag may change either. A later call may reuse the answer
-// only where the reader's tokens are the look-ahead's: where nothing could
-// have changed the state, or where the stretch reads the same in every state.
+// only where the reader's tokens are the look-ahead's: where no tag could
+// have changed the state, or where every state the tags can lead to reads
+// the stretch alike.
 #include "lexer/token.h"
 
 #include <algorithm>
@@ -24,41 +25,45 @@ namespace {
 // What the remembered answer holds for (ScanMemo::lookValid).
 enum LookMemo : uint8_t {
   kLookNone = 0,
-  // A start from lookFrom to lookTo under lookCharset and lookModes: the
-  // stretch holds no tag that could change them.
+  // A start from lookFrom to lookTo under lookCharset and lookModes.
   kLookSameState = 1,
-  // A start from lookFrom to lookTo in any state: the stretch is ASCII
-  // without "<!--", which every decoding but UTF-16 and JIS pairs reads
-  // alike and the literal modes do not touch.
+  // A start from lookFrom to lookTo in whatever state the reader is.
   kLookAnyState = 2,
 };
 
 bool IsLookAheadBlank(uint16_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 
-// Tags whose handling can change how the bytes after them are cut into
-// tokens (the literal modes and the character set).
-bool ChangesTokenizing(uint8_t tag) {
-  return tag == kTagListing || tag == kTagXmp || tag == kTagPlaintext || tag == kTagTitle || tag == kTagBody ||
-         tag == kTagMeta;
+// Tags whose handling can change the literal modes, which decide how "<!--"
+// is read.
+bool ChangesModes(uint8_t tag) {
+  return tag == kTagListing || tag == kTagXmp || tag == kTagPlaintext || tag == kTagTitle || tag == kTagBody;
 }
 
 // A shift returns to the base set at the next text character or line end:
-// a change of state that no tag makes.
+// a change of the character set that no tag makes.
 constexpr uint16_t kParaShifts = kParaSingleShift | kParaLineShift;
 
-// Whether the bytes from `from` to `to` are all ASCII and hold no "<!--"
-// (one that starts just before `to` counts too). Leaves the stream anywhere.
-bool AsciiWithoutComment(StreamRecord *s, uint32_t from, uint32_t to) {
-  constexpr uint32_t kCommentOpen = uint32_t('<') << 24 | uint32_t('!') << 16 | uint32_t('-') << 8 | '-';
-  constexpr uint32_t kPatternTail = 3;  // bytes of "<!--" after its "<"
+// Whether the token that starts at `at` (a "<") starts with "<!--". Leaves
+// the stream where it was.
+bool StartsWithCommentOpen(uint32_t at, Proc *proc) {
+  StreamRecord *s = proc->stream;
+  const uint32_t here = Tell(s);
+  SeekTo(s, at);
+  bool open = true;
+  for (const char *p = "<!--"; *p && open; ++p) open = DecodeCharInline(proc) == uint16_t(*p);
+  proc->inputFlags = 0;
+  SeekTo(s, here);
+  return open;
+}
+
+// Whether the bytes from `from` to `to` are all ASCII. Leaves the stream
+// anywhere.
+bool AllAscii(StreamRecord *s, uint32_t from, uint32_t to) {
   SeekTo(s, from);
-  uint32_t last4 = 0;
-  for (uint32_t pos = from; pos < to + kPatternTail; ++pos) {
+  for (uint32_t pos = from; pos < to; ++pos) {
     const uint16_t b = GetByte(s);
     if (b == kEndOfData) break;
-    if (b >= 0x80 && pos < to) return false;
-    last4 = last4 << 8 | b;
-    if (last4 == kCommentOpen) return false;
+    if (b >= 0x80) return false;
   }
   return true;
 }
@@ -77,7 +82,7 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   if (memo.lookFrom <= start && start <= memo.lookTo) {
     if (memo.lookValid == kLookSameState && memo.lookCharset == charset && memo.lookModes == modes)
       return memo.lookAnswer;
-    if (memo.lookValid == kLookAnyState && charset != kCharsetJisPair) return memo.lookAnswer;
+    if (memo.lookValid == kLookAnyState) return memo.lookAnswer;
   }
 
   // The caller's tag keeps its attribute entries.
@@ -90,12 +95,18 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   if (!proc->attrBuffer) local[0] = 0;
   uint16_t result = 0;
   uint32_t decidedAt = start;
-  uint32_t firstChange = UINT32_MAX;  // start of the first tag that may change the state
+  // Starts of the first tag that may change the literal modes and of the
+  // first that may change the character set; whether a token after the
+  // first read "<!--", which the modes read differently.
+  uint32_t firstModeTag = UINT32_MAX, firstCharsetTag = UINT32_MAX;
+  bool commentAfterModeTag = false;
   for (;;) {
     decidedAt = Tell(s);
     TokenRecord token{};
     const uint16_t c = NextToken(&token, text, kBufferLimit, proc);
     if (proc->inputFlags) break;
+    if (c == '<' && firstModeTag != UINT32_MAX && !commentAfterModeTag)
+      commentAfterModeTag = StartsWithCommentOpen(decidedAt, proc);
     if (token.flags & (kTokChar | kTokRef)) {
       if (!IsLookAheadBlank(c)) {
         result = 1;
@@ -103,7 +114,8 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
       }
     } else if (token.flags & (kTokStart | kTokEnd)) {
       if (token.tag == kTagTable || token.tag == kTagTd || token.tag == kTagTr) break;
-      if (ChangesTokenizing(token.tag) && firstChange == UINT32_MAX) firstChange = decidedAt;
+      if (ChangesModes(token.tag) && firstModeTag == UINT32_MAX) firstModeTag = decidedAt;
+      if (token.tag == kTagMeta && firstCharsetTag == UINT32_MAX) firstCharsetTag = decidedAt;
     }
   }
   // The look-ahead leaves no trace: the end of the input it may have met
@@ -112,14 +124,18 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   std::memcpy(proc->attributes, saved, sizeof saved);
   proc->attributeCount = savedCount;
 
-  // Past a tag that may change the state, the answer still holds for every
-  // start of a stretch that every state reads alike: plain ASCII, read
-  // neither as UTF-16 nor in JIS pairs, with no shift pending that could
-  // return the reader to another set on the way. Otherwise it holds up to
-  // that tag.
-  const bool changes = firstChange != UINT32_MAX;
-  const bool anyState = changes && !proc->utf16Order && charset != kCharsetJisPair &&
-                        !(proc->save.paraFlags & kParaShifts) && AsciiWithoutComment(s, start, decidedAt);
+  // Up to the first tag that may change the state, the reader reads in this
+  // state. Past it, in any state the tags lead to: what the modes read
+  // differently is "<!--" at the start of a token; the character set changes
+  // nothing in UTF-16 (which keeps the units), nor in plain ASCII read in
+  // any set but JIS pairs (which no tag selects), unless a shift pending now
+  // returns the reader to its base set on the way.
+  const uint32_t firstChange = std::min(firstModeTag, firstCharsetTag);
+  const bool modesAlike = firstModeTag == UINT32_MAX || !commentAfterModeTag;
+  const bool charsetsAlike = firstCharsetTag == UINT32_MAX || proc->utf16Order ||
+                             (charset != kCharsetJisPair && AllAscii(s, firstCharsetTag, decidedAt));
+  const bool anyState = firstChange != UINT32_MAX && modesAlike && charsetsAlike &&
+                        !(proc->save.paraFlags & kParaShifts);
   proc->inputFlags = 0;
   SeekTo(s, start);
   memo.lookValid = anyState ? kLookAnyState : kLookSameState;
