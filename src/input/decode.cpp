@@ -1,8 +1,6 @@
 // Character decoding: bytes of the buffered stream to 16-bit characters in the
 // current character set, the initial set from byte-order marks and file
 // types, ISO 2022 escapes and shifts, and the announcement of every change.
-#include <cstring>
-
 #include "frame/so.h"
 #include "input/decode.h"
 #include "input/decode_inline.h"
@@ -48,11 +46,11 @@ uint16_t DecodeUtf8(StreamRecord *s, uint16_t lead) {
     // A byte that is not a continuation ends the sequence and is left for the
     // next character, so a broken sequence never swallows markup.
     const uint16_t t = PeekRawByte(s);
-    if (t < 0x80 || t > 0xBF) return 0xFFFD;
+    if (t < 0x80 || t > 0xBF) return kReplacementCharacter;
     GetByte(s);
     v = v * 64 + (t & 0x3F);
   }
-  if (n > 3 || v == 0xFFFF) return 0xFFFD;  // 0xFFFF is reserved for the end
+  if (n > 3 || v == kEndOfData) return kReplacementCharacter;  // 0xFFFF is reserved for the end
   return uint16_t(v);
 }
 

@@ -63,6 +63,9 @@ enum CharsetCode : uint16_t {
   kCharsetThai = 0x8028,       // Windows 874, TIS-620, ISO 8859-11
 };
 
+// What a character that cannot be decoded becomes (0xFFFF is the end mark).
+constexpr uint16_t kReplacementCharacter = 0xFFFD;
+
 // Utf16Order: the byte order of UTF-16 input (the second byte of its mark).
 enum Utf16OrderCode : uint16_t {
   kUtf16None = 0,             // not UTF-16

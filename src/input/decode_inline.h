@@ -25,7 +25,7 @@ inline uint16_t DecodeCharInline(Proc *proc) {
       return kEndOfData;
     }
     const uint16_t unit = proc->utf16Order == kUtf16LittleEndian ? uint16_t(b | c << 8) : uint16_t(b << 8 | c);
-    return unit == kEndOfData ? 0xFFFD : unit;  // 0xFFFF always means the end
+    return unit == kEndOfData ? kReplacementCharacter : unit;  // 0xFFFF always means the end
   }
   if (b == kEndOfData) {
     proc->inputFlags |= kInputEnd;

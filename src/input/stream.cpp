@@ -40,7 +40,7 @@ int32_t Seek(StreamRecord *s, int32_t offset, int32_t origin) {
     position = uint32_t(offset);
   } else if (origin == VW_SEEK_CUR) {
     position = int64_t(Tell(s)) + offset;
-    if (position < 0 || position > 0xFFFFFFFFll) return -1;
+    if (position < 0 || position > int64_t(UINT32_MAX)) return -1;
   } else if (origin == VW_SEEK_END) {
     uint32_t hostPos = 0;
     if (HostSeek(s, VW_SEEK_END, offset) != 0 || s->host->Tell(s->host, &hostPos) != 0) return -1;
@@ -95,12 +95,12 @@ void StepBack(Proc *proc, uint32_t n) {
 }
 
 uint32_t TellPosition(Proc *proc) {
-  if (proc->inputFlags & kInputEnd) return 0xFFFFFFFFu;
+  if (proc->inputFlags & kInputEnd) return kNoPosition;
   return Tell(proc->stream);
 }
 
 uint32_t SeekPosition(Proc *proc, uint32_t position) {
-  if (position == 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  if (position == kNoPosition) return kNoPosition;
   int32_t r = Seek(proc->stream, int32_t(position), VW_SEEK_SET);
   return r == 0 ? position : uint32_t(r);
 }

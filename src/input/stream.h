@@ -24,6 +24,8 @@ struct StreamRecord {
 namespace hf {
 
 constexpr uint16_t kEndOfData = 0xFFFF;
+// The position -1 of TellPosition and SeekPosition: the end has been reached.
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 
 uint16_t Refill(StreamRecord *s);
 

@@ -28,32 +28,6 @@
 namespace hf {
 namespace {
 
-// The scanner's states (ScanShadow::sub). Each mirrors a point in one of the
-// readers of token.cpp: ScanStep names which.
-enum ScanSub : uint8_t {
-  kSubTerm,            // the construct has ended (after its ">")
-  kSubTagName,         // reading the tag name
-  kSubEndSlash,        // the "/" of an end tag
-  kSubAfterName,       // blanks after the tag name
-  kSubAttr,            // where an attribute name may start
-  kSubAttrName,        // inside an attribute name
-  kSubAfterEmptyName,  // blanks after an empty attribute name
-  kSubAfterAttrName,   // blanks after an attribute name
-  kSubAfterEq,         // blanks after "="
-  kSubValue,           // inside an unquoted value
-  kSubQuoted,          // inside a quoted value
-  kSubAfterValue,      // blanks after a value
-  kSubUntilGt,         // everything up to the next ">"
-  kSubBang1,           // the "!--" of a comment
-  kSubBang2,
-  kSubBang3,
-  kSubComment,         // comment body, before its first "--"
-  kSubCommentDash,     // a "-" of the comment body was read
-  kSubDecl,            // declaration, outside quotes
-  kSubDeclQuoted,      // declaration, inside quotes
-  kSubNoClose,         // shadows only: no "]" follows, so no bracket closes
-};
-
 // One character of the construct, exactly as the readers of token.cpp treat
 // it. The tag grammar is written twice, here and in those readers (each case
 // group below names its reader, and each reader names its cases here): the
@@ -415,24 +389,6 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
 
 }  // namespace
 
-ScanShadow InitialScan(MarkupKind kind, uint16_t textLen, uint16_t limit, uint32_t pos, Proc *proc) {
-  ScanShadow st{};
-  st.pos = pos;
-  st.charset = proc->save.charset;
-  st.utf16Order = proc->utf16Order;
-  st.nameLen = textLen;
-  st.limit = limit;
-  switch (kind) {
-    case kMarkupStartTag: st.sub = kSubTagName; break;
-    case kMarkupEndTag: st.sub = kSubEndSlash; break;
-    case kMarkupPi: st.sub = kSubUntilGt; break;
-    case kMarkupComment: st.sub = kSubBang1; break;
-    case kMarkupDeclaration: st.sub = kSubDecl; break;
-    default: st.sub = kSubTerm; break;  // nothing to scan
-  }
-  return st;
-}
-
 ScanMemo &ScanMemoOf(Proc *proc) {
   ScanMemo &m = proc->scanMemo;
   if (m.stream != proc->stream) {
@@ -442,10 +398,8 @@ ScanMemo &ScanMemoOf(Proc *proc) {
   return m;
 }
 
-ScanOutcome PredictScan(const ScanShadow &start, Proc *proc) {
+ScanOutcome PredictFromMemo(const ScanShadow &start, Proc *proc) {
   if (start.sub == kSubTerm) return kScanUnknown;
-  const ScanMemo &m = ScanMemoOf(proc);
-  if (m.count == 0 || start.pos < m.regionStart) return kScanUnknown;
   return RunScan(start, false, proc);
 }
 

@@ -33,16 +33,66 @@ constexpr uint8_t kMaxDeclarationDepth = 4;
 
 inline uint8_t NextDeclarationDepth(uint8_t depth) { return depth < kMaxDeclarationDepth ? depth + 1 : depth; }
 
+// The scanner's states (ScanShadow::sub). Each mirrors a point in one of the
+// readers of token.cpp: ScanStep (scan.cpp) names which.
+enum ScanSub : uint8_t {
+  kSubTerm,            // the construct has ended (after its ">")
+  kSubTagName,         // reading the tag name
+  kSubEndSlash,        // the "/" of an end tag
+  kSubAfterName,       // blanks after the tag name
+  kSubAttr,            // where an attribute name may start
+  kSubAttrName,        // inside an attribute name
+  kSubAfterEmptyName,  // blanks after an empty attribute name
+  kSubAfterAttrName,   // blanks after an attribute name
+  kSubAfterEq,         // blanks after "="
+  kSubValue,           // inside an unquoted value
+  kSubQuoted,          // inside a quoted value
+  kSubAfterValue,      // blanks after a value
+  kSubUntilGt,         // everything up to the next ">"
+  kSubBang1,           // the "!--" of a comment
+  kSubBang2,
+  kSubBang3,
+  kSubComment,         // comment body, before its first "--"
+  kSubCommentDash,     // a "-" of the comment body was read
+  kSubDecl,            // declaration, outside quotes
+  kSubDeclQuoted,      // declaration, inside quotes
+  kSubNoClose,         // shadows only: no "]" follows, so no bracket closes
+};
+
 enum ScanOutcome : uint8_t { kScanUnknown, kScanFails, kScanSucceeds };
 
 // The scanner's configuration for a construct of `kind` whose "<" ends at
 // stream position `pos`: `textLen` characters of tag text so far, of at most
 // `limit`.
-ScanShadow InitialScan(MarkupKind kind, uint16_t textLen, uint16_t limit, uint32_t pos, Proc *proc);
+inline ScanShadow InitialScan(MarkupKind kind, uint16_t textLen, uint16_t limit, uint32_t pos, Proc *proc) {
+  ScanShadow st{};
+  st.pos = pos;
+  st.charset = proc->save.charset;
+  st.utf16Order = proc->utf16Order;
+  st.nameLen = textLen;
+  st.limit = limit;
+  switch (kind) {
+    case kMarkupStartTag: st.sub = kSubTagName; break;
+    case kMarkupEndTag: st.sub = kSubEndSlash; break;
+    case kMarkupPi: st.sub = kSubUntilGt; break;
+    case kMarkupComment: st.sub = kSubBang1; break;
+    case kMarkupDeclaration: st.sub = kSubDecl; break;
+    default: st.sub = kSubTerm; break;  // nothing to scan
+  }
+  return st;
+}
+
+// PredictScan where failed scans are remembered behind this point.
+ScanOutcome PredictFromMemo(const ScanShadow &start, Proc *proc);
 
 // Before the reader reads the construct: what the memory already tells.
-// kScanFails means the construct runs to the end of the input.
-ScanOutcome PredictScan(const ScanShadow &start, Proc *proc);
+// kScanFails means the construct runs to the end of the input. Without
+// failed scans behind this point (the usual case), nothing.
+inline ScanOutcome PredictScan(const ScanShadow &start, Proc *proc) {
+  const ScanMemo &m = proc->scanMemo;
+  if (m.count == 0 || m.stream != proc->stream || start.pos < m.regionStart) return kScanUnknown;
+  return PredictFromMemo(start, proc);
+}
 
 // After the reader met the end of the input inside the construct.
 void LearnScanFailure(const ScanShadow &start, Proc *proc);
