@@ -6,9 +6,10 @@
 // The look-ahead reads under the character set and literal modes in force
 // when it is called; the reader, passing over the same stretch later, handles
 // its tags, and a tag may change either. A later call may reuse the answer
-// only where the reader's tokens are the look-ahead's: where no tag could
-// have changed the state, or where every state the tags can lead to reads
-// the stretch alike.
+// where the reader's tokens up to it were the look-ahead's and, from there
+// on, would be the look-ahead's in the reader's state. The literal modes
+// read only "<!--" at the start of a token differently; the character set
+// only non-ASCII bytes (in UTF-16 nothing).
 #include "lexer/token.h"
 
 #include <algorithm>
@@ -25,9 +26,11 @@ namespace {
 // What the remembered answer holds for (ScanMemo::lookValid).
 enum LookMemo : uint8_t {
   kLookNone = 0,
-  // A start from lookFrom to lookTo under lookCharset and lookModes.
+  // A start from lookFrom to lookTo under lookCharset and lookModes: up to
+  // there no tag met reads differently in another state.
   kLookSameState = 1,
-  // A start from lookFrom to lookTo in whatever state the reader is.
+  // A start from lookFrom to lookTo in whatever state the reader is: the
+  // whole stretch reads alike in every state its tags may lead to.
   kLookAnyState = 2,
 };
 
@@ -56,16 +59,16 @@ bool StartsWithCommentOpen(uint32_t at, Proc *proc) {
   return open;
 }
 
-// Whether the bytes from `from` to `to` are all ASCII. Leaves the stream
-// anywhere.
-bool AllAscii(StreamRecord *s, uint32_t from, uint32_t to) {
+// The position of the first byte from `from` to `to` that is not ASCII, or
+// UINT32_MAX. Leaves the stream anywhere.
+uint32_t FirstNonAscii(StreamRecord *s, uint32_t from, uint32_t to) {
   SeekTo(s, from);
   for (uint32_t pos = from; pos < to; ++pos) {
     const uint16_t b = GetByte(s);
     if (b == kEndOfData) break;
-    if (b >= 0x80) return false;
+    if (b >= 0x80) return pos;
   }
-  return true;
+  return UINT32_MAX;
 }
 
 }  // namespace
@@ -95,18 +98,18 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   if (!proc->attrBuffer) local[0] = 0;
   uint16_t result = 0;
   uint32_t decidedAt = start;
-  // Starts of the first tag that may change the literal modes and of the
-  // first that may change the character set; whether a token after the
-  // first read "<!--", which the modes read differently.
-  uint32_t firstModeTag = UINT32_MAX, firstCharsetTag = UINT32_MAX;
-  bool commentAfterModeTag = false;
+  // Starts of the first tag that may change the literal modes, of the first
+  // that may change the character set, and of the first token after the
+  // former that starts with "<!--".
+  uint32_t firstModeTag = UINT32_MAX, firstCharsetTag = UINT32_MAX, commentAfterModeTag = UINT32_MAX;
   for (;;) {
     decidedAt = Tell(s);
     TokenRecord token{};
     const uint16_t c = NextToken(&token, text, kBufferLimit, proc);
     if (proc->inputFlags) break;
-    if (c == '<' && firstModeTag != UINT32_MAX && !commentAfterModeTag)
-      commentAfterModeTag = StartsWithCommentOpen(decidedAt, proc);
+    if (c == '<' && firstModeTag != UINT32_MAX && commentAfterModeTag == UINT32_MAX &&
+        StartsWithCommentOpen(decidedAt, proc))
+      commentAfterModeTag = decidedAt;
     if (token.flags & (kTokChar | kTokRef)) {
       if (!IsLookAheadBlank(c)) {
         result = 1;
@@ -124,23 +127,25 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   std::memcpy(proc->attributes, saved, sizeof saved);
   proc->attributeCount = savedCount;
 
-  // Up to the first tag that may change the state, the reader reads in this
-  // state. Past it, in any state the tags lead to: what the modes read
-  // differently is "<!--" at the start of a token; the character set changes
-  // nothing in UTF-16 (which keeps the units), nor in plain ASCII read in
-  // any set but JIS pairs (which no tag selects), unless a shift pending now
-  // returns the reader to its base set on the way.
+  // Where the stretch starts to read differently in a state its tags may lead
+  // to: at "<!--" after a tag that may change the modes; after a tag that may
+  // change the character set, at the first non-ASCII byte (in JIS pairs,
+  // which no tag selects, at once; in UTF-16, which keeps its units, never).
+  // Up to there the reader reads what the look-ahead read whatever its tags
+  // did. A shift pending now may return the reader to its base set at any
+  // blank: then only the stretch before the first such tag is known.
   const uint32_t firstChange = std::min(firstModeTag, firstCharsetTag);
-  const bool modesAlike = firstModeTag == UINT32_MAX || !commentAfterModeTag;
-  const bool charsetsAlike = firstCharsetTag == UINT32_MAX || proc->utf16Order ||
-                             (charset != kCharsetJisPair && AllAscii(s, firstCharsetTag, decidedAt));
-  const bool anyState = firstChange != UINT32_MAX && modesAlike && charsetsAlike &&
-                        !(proc->save.paraFlags & kParaShifts);
+  uint32_t differs = commentAfterModeTag;
+  if (firstCharsetTag != UINT32_MAX && !proc->utf16Order)
+    differs = std::min(differs, charset == kCharsetJisPair ? firstCharsetTag
+                                                            : FirstNonAscii(s, firstCharsetTag, decidedAt));
+  if (proc->save.paraFlags & kParaShifts) differs = std::min(differs, firstChange);
   proc->inputFlags = 0;
   SeekTo(s, start);
+  const bool anyState = firstChange != UINT32_MAX && differs == UINT32_MAX;
   memo.lookValid = anyState ? kLookAnyState : kLookSameState;
   memo.lookFrom = start;
-  memo.lookTo = anyState ? decidedAt : std::min(decidedAt, firstChange);
+  memo.lookTo = std::min(decidedAt, differs);
   memo.lookModes = modes;
   memo.lookCharset = charset;
   memo.lookAnswer = result;
