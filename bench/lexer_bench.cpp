@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame/arrays.h"
+#include "input/decode.h"
 #include "input/stream.h"
 #include "lexer/token.h"
 #include "lexer/vocab.h"
@@ -124,11 +125,11 @@ void Tokenize(benchmark::State &state, const std::string &doc, uint16_t charset)
   state.counters["tokens"] = benchmark::Counter(double(tokens), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Ascii(benchmark::State &state) { Tokenize(state, PagesOnce().ascii, 0x9000); }
-void BM_Utf8(benchmark::State &state) { Tokenize(state, PagesOnce().utf8, 0x3027); }
+void BM_Ascii(benchmark::State &state) { Tokenize(state, PagesOnce().ascii, kCharsetUsAscii); }
+void BM_Utf8(benchmark::State &state) { Tokenize(state, PagesOnce().utf8, kCharsetUtf8); }
 void BM_ShiftJis(benchmark::State &state) {
   static const std::string doc = ShiftJisFrom(PagesOnce().ascii);
-  Tokenize(state, doc, 0x2005);
+  Tokenize(state, doc, kCharsetShiftJis);
 }
 BENCHMARK(BM_Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8)->Unit(benchmark::kMillisecond);
@@ -143,7 +144,7 @@ std::string Repeat(const std::string &unit, int64_t kb) {
 }
 
 void Unterminated(benchmark::State &state, const std::string &unit) {
-  Tokenize(state, Repeat(unit, state.range(0)), 0x9000);
+  Tokenize(state, Repeat(unit, state.range(0)), kCharsetUsAscii);
 }
 
 void BM_LtA(benchmark::State &state) { Unterminated(state, "<a"); }
@@ -177,17 +178,17 @@ void DeclaredTags(benchmark::State &state, const char *head, const char *unit, c
   doc += tail;
   Tokenize(state, doc, charset);
 }
-BENCHMARK_CAPTURE(DeclaredTags, a, "<!", "<a", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, b, "<!", "<b", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, p_x, "<!", "<p x", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, doctype_a, "<!DOCTYPE html><!", "<a", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, a_dq, "<!", "<a", "=\"x>\"", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, bracket_a, "<![", "<a", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, end_a, "<!", "</a", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, p_x_blank, "<!", "<p x ", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, comment_a, "<!--", "<a", "='>'", 0x9000) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, a_utf8, "<!", "<a", "='>'", 0x3027) HF_SIZES;
-BENCHMARK_CAPTURE(DeclaredTags, a_sjis, "<!", "<a", "='>'", 0x2005) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, a, "<!", "<a", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, b, "<!", "<b", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, p_x, "<!", "<p x", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, doctype_a, "<!DOCTYPE html><!", "<a", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, a_dq, "<!", "<a", "=\"x>\"", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, bracket_a, "<![", "<a", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, end_a, "<!", "</a", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, p_x_blank, "<!", "<p x ", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, comment_a, "<!--", "<a", "='>'", kCharsetUsAscii) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, a_utf8, "<!", "<a", "='>'", kCharsetUtf8) HF_SIZES;
+BENCHMARK_CAPTURE(DeclaredTags, a_sjis, "<!", "<a", "='>'", kCharsetShiftJis) HF_SIZES;
 
 // A table cell of empty paragraphs: every paragraph end asks whether text
 // follows before the next table tag, as the end-tag handling does.
@@ -203,7 +204,7 @@ void ParagraphEndsInCell(benchmark::State &state, const std::string &unit) {
     Seek(f.stream, 0, VW_SEEK_SET);
     f.proc->inputFlags = 0;
     f.proc->scanMemo = ScanMemo{};
-    f.SetCharset(0x9000);
+    f.SetCharset(kCharsetUsAscii);
     TokenRecord token{};
     while (!f.proc->inputFlags) {
       NextToken(&token, text, kBufferLimit, f.proc);

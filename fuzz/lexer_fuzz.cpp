@@ -31,11 +31,17 @@ struct Decoding {
   uint16_t utf16Order;
 };
 
+// Picked by byte 0 of the input: the order is that of the committed corpora.
 constexpr Decoding kDecodings[] = {
-    {0x9000, 0},    {0x9002, 0},    {0x1000, 0},    {0x1000, 0xFE}, {0x1000, 0xFF}, {0x3027, 0},
-    {0x2004, 0},    {0x2005, 0},    {0x2006, 0},    {0x2007, 0},    {0x2008, 0},    {0x2009, 0},
-    {0x201E, 0},    {0x4003, 0},    {0x401D, 0},    {0x0000, 0},    {0x8001, 0},    {0x800A, 0},
-    {0x800B, 0},    {0x800C, 0},    {0x8015, 0},    {0x801F, 0},    {0x8022, 0},    {0x8028, 0},
+    {kCharsetUsAscii, 0},   {kCharsetJisRoman, 0},  {kCharsetUnicode, 0},
+    {kCharsetUnicode, kUtf16LittleEndian},          {kCharsetUnicode, kUtf16BigEndian},
+    {kCharsetUtf8, 0},      {kCharsetEucJp, 0},     {kCharsetShiftJis, 0},
+    {kCharsetBig5, 0},      {kCharsetCnEuc, 0},     {kCharsetGb2312, 0},
+    {kCharsetEucKr, 0},     {kCharsetIso2022Kr, 0}, {kCharsetJisPair, 0},
+    {kCharsetIso2022Jp, 0}, {kCharsetNone, 0},      {kCharsetCp1250, 0},
+    {kCharsetCp1251, 0},    {kCharsetKoi8, 0},      {kCharsetIso8859_1, 0},
+    {kCharsetCp1252, 0},    {kCharsetMacRoman, 0},  {kCharsetMacGreek, 0},
+    {kCharsetThai, 0},
 };
 
 constexpr uint32_t kModes[4] = {0, kModeXmp, kModeTitle, kModeListing};
