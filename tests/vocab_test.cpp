@@ -60,8 +60,10 @@ TEST(VocabLookup, EdgeCases) {
       {kTag, "", 0},
       {kTag, "\xE1", 0},       // 'a' | 0x80 is not "a"
       {kTag, "T\xC1" "BLE", 0},
-      // Attributes, including the out-of-order id and the names with blanks.
+      // Attributes, including the out-of-order ids and the names with blanks.
       {kAttr, "PluginsPage", 115},
+      {kAttr, "CHARSET", 116},
+      {kAttr, "href", 43},
       {kAttr, "rel", 73},
       {kAttr, "HTTP-EQUIV", 45},
       {kAttr, "checked size", 15},

@@ -263,6 +263,13 @@ void SelectInitialCharset(Proc *proc) {
   proc->save.g1Set = proc->save.g2Set = proc->save.g3Set = 0;
 }
 
+void ApplyDeclaredCharset(uint16_t code, Proc *proc) {
+  const bool fixedByStart = proc->utf16Order != kUtf16None || proc->baseCharset == kCharsetUtf8;
+  if (fixedByStart && !(code & kCharsetSingleByteBit)) return;
+  proc->save.charset = code;
+  AnnounceCharset(proc);
+}
+
 uint32_t HostCharsetCode(uint16_t charset) {
   if (charset & kCharsetUnicodeBit) return VW_HOST_CHARSET_UNICODE;
   switch (charset) {

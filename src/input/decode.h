@@ -86,6 +86,11 @@ void SelectInitialCharset(Proc *proc);
 // JIS X 0208 pair to Shift_JIS code.
 uint16_t JisToShiftJis(uint16_t j1, uint16_t j2);
 
+// A character set that the document names for itself: it becomes the current
+// set and is announced, unless the input is UTF-16 or UTF-8 by its start, in
+// which case only a single-byte code page replaces it. BaseCharset stays.
+void ApplyDeclaredCharset(uint16_t code, Proc *proc);
+
 // The host code that Charset is announced as.
 uint32_t HostCharsetCode(uint16_t charset);
 // Stores the host code of Charset in SaveData and sends it (So slot 90).

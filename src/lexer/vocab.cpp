@@ -194,7 +194,8 @@ constexpr const char *TagNameAt(int row) { return kTagRows[kTagSearchOrder[row]]
 
 }  // namespace
 
-// Ids count the names from 1 in ascending order, except pluginspage (115).
+// Ids count the names from 1 in ascending order, except pluginspage (115)
+// and charset (116), added after the others so that no id moved.
 constexpr NameCode kAttributeTable[kAttributeCount] = {
     {"action", kAttrAction},
     {"align", kAttrAlign},
@@ -209,6 +210,7 @@ constexpr NameCode kAttributeTable[kAttributeCount] = {
     {"cellspacing", kAttrCellspacing},
     {"char", kAttrChar},
     {"charoff", kAttrCharoff},
+    {"charset", kAttrCharset},
     {"checked", kAttrChecked},
     {"checked size", kAttrCheckedSize},
     {"class", kAttrClass},
@@ -496,11 +498,13 @@ constexpr bool AttributeIdsFollowRule() {
   for (const NameCode &row : kAttributeTable) {
     if (CompareBytes<false>(row.name, "pluginspage") == 0) {
       if (row.code != kAttrPluginspage) return false;
+    } else if (CompareBytes<false>(row.name, "charset") == 0) {
+      if (row.code != kAttrCharset) return false;
     } else if (row.code != ++next) {
       return false;
     }
   }
-  return next == kAttributeCount - 1;
+  return next == kAttributeCount - 2;  // every row but the two out of order
 }
 
 constexpr int CountZeroEntities() {
@@ -510,7 +514,7 @@ constexpr int CountZeroEntities() {
 }
 
 static_assert(sizeof(kTagRows) / sizeof(kTagRows[0]) == 125);
-static_assert(sizeof(kAttributeTable) / sizeof(kAttributeTable[0]) == 115);
+static_assert(sizeof(kAttributeTable) / sizeof(kAttributeTable[0]) == 116);
 static_assert(sizeof(kEntityTable) / sizeof(kEntityTable[0]) == 315);
 static_assert(sizeof(kUnitTable) / sizeof(kUnitTable[0]) == 9);
 static_assert(sizeof(kCharsetNameTable) / sizeof(kCharsetNameTable[0]) == 84);

@@ -255,6 +255,7 @@ enum AttrId : uint16_t {
   kAttrWidth = 113,
   kAttrWrap = 114,
   kAttrPluginspage = 115,
+  kAttrCharset = 116,
 };
 
 // Tag class bits (exactly one per named row).
@@ -291,7 +292,7 @@ struct NameCode {
   uint16_t code;  // attribute id, code point, character-set code or unit code
 };
 
-constexpr int kAttributeCount = 115;
+constexpr int kAttributeCount = 116;
 constexpr int kEntityCount = 315;
 constexpr int kCharsetNameCount = 84;
 constexpr int kUnitCount = 9;

@@ -19,6 +19,7 @@ void StartItemTag(TokenRecord *, Proc *proc) { StartListItem(proc); }
 constexpr StartTable MakeStartTable() {
   StartTable t{};
   t[kTagAddress] = StartAddress;
+  t[kTagBase] = StartBase;
   t[kTagBasefont] = StartBaseFont;
   t[kTagBlockquote] = StartBlockquote;
   t[kTagBody] = StartBody;
@@ -31,14 +32,22 @@ constexpr StartTable MakeStartTable() {
   t[kTagDl] = StartDefinitionList;
   t[kTagDt] = StartDefinitionTerm;
   t[kTagFont] = StartFont;
+  t[kTagFootnote] = StartFootnote;
   t[kTagForm] = StartForm;
+  t[kTagFrameset] = StartFrameset;
   for (uint8_t tag = kTagH1; tag <= kTagH6; ++tag) t[tag] = StartHeading;
+  t[kTagHead] = StartHead;
   t[kTagHr] = StartRule;
+  t[kTagHtml] = StartHtml;
+  t[kTagHtmlplus] = StartHtml;
   t[kTagInput] = StartInput;
   t[kTagL] = StartLine;
   t[kTagLh] = StartListHeader;
   t[kTagLi] = StartItemTag;
+  t[kTagLink] = StartLink;
   t[kTagMenu] = StartList;
+  t[kTagMeta] = StartMeta;
+  t[kTagNoframes] = StartNoframes;
   t[kTagNote] = StartNote;
   t[kTagOl] = StartList;
   t[kTagOption] = StartOption;
@@ -64,9 +73,15 @@ constexpr EndTable MakeEndTable() {
   t[kTagDiv] = EndBlock;
   t[kTagDl] = EndDefinitionList;
   t[kTagForm] = EndFormOrOption;
+  t[kTagFootnote] = EndFootnote;
+  t[kTagFrameset] = EndFrameset;
   for (uint8_t tag = kTagH1; tag <= kTagH6; ++tag) t[tag] = EndHeading;
+  t[kTagHead] = EndHead;
+  t[kTagHtml] = EndHtml;
+  t[kTagHtmlplus] = EndHtml;
   t[kTagL] = EndLine;
   t[kTagMenu] = EndMenuOrDir;
+  t[kTagNoframes] = EndNoframes;
   t[kTagNote] = EndNote;
   t[kTagOl] = EndOrderedList;
   t[kTagOption] = EndFormOrOption;

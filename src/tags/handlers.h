@@ -78,7 +78,14 @@ void EndQuotation(TokenRecord *token, Proc *proc);
 void StartBody(TokenRecord *token, Proc *proc);
 void EndBody(TokenRecord *token, Proc *proc);
 
-// --- Modes and ranges without content of their own (head.cpp) ----------------
+// --- Head, document properties, script, style, comment (head.cpp) -----------
+void StartHtml(TokenRecord *token, Proc *proc);  // html, htmlplus
+void EndHtml(TokenRecord *token, Proc *proc);
+void StartHead(TokenRecord *token, Proc *proc);
+void EndHead(TokenRecord *token, Proc *proc);
+void StartMeta(TokenRecord *token, Proc *proc);
+void StartBase(TokenRecord *token, Proc *proc);
+void StartLink(TokenRecord *token, Proc *proc);
 void StartScript(TokenRecord *token, Proc *proc);
 void EndScript(TokenRecord *token, Proc *proc);
 void StartStyleSheet(TokenRecord *token, Proc *proc);
@@ -89,5 +96,13 @@ void CloseTitle(Proc *proc);
 void EndTitle(TokenRecord *token, Proc *proc);
 void StartComment(TokenRecord *token, Proc *proc);
 void EndComment(TokenRecord *token, Proc *proc);
+
+// --- Framesets and footnotes (frames.cpp) -------------------------------------
+void StartFrameset(TokenRecord *token, Proc *proc);
+void EndFrameset(TokenRecord *token, Proc *proc);
+void StartNoframes(TokenRecord *token, Proc *proc);
+void EndNoframes(TokenRecord *token, Proc *proc);
+void StartFootnote(TokenRecord *token, Proc *proc);
+void EndFootnote(TokenRecord *token, Proc *proc);
 
 }  // namespace hf
