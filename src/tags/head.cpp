@@ -74,14 +74,15 @@ void PropertyRange(uint32_t id, const char *text, PropertyText form, Proc *proc)
   SoRangeEnd(proc, SO_RANGE_PROPERTY, s.annotationId);
 }
 
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
+
 // The first occurrence of `word` (lower case) in `text`, ASCII letters
 // compared without case; null when there is none.
 const char *FindNoCase(const char *text, const char *word) {
   const size_t n = std::strlen(word);
   for (; *text; ++text) {
     size_t i = 0;
-    while (i < n && text[i] && (text[i] == word[i] || (text[i] >= 'A' && text[i] <= 'Z' && text[i] + 0x20 == word[i])))
-      ++i;
+    while (i < n && FoldCase(text[i]) == word[i]) ++i;  // stops at the text's NUL
     if (i == n) return text;
   }
   return nullptr;
