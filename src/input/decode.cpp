@@ -264,8 +264,11 @@ void SelectInitialCharset(Proc *proc) {
 }
 
 void ApplyDeclaredCharset(uint16_t code, Proc *proc) {
-  const bool fixedByStart = proc->utf16Order != kUtf16None || proc->baseCharset == kCharsetUtf8;
-  if (fixedByStart && !(code & kCharsetSingleByteBit)) return;
+  // UTF-16 input is read as 16-bit units whatever a declaration says, so no
+  // declared set can describe its characters. A UTF-8 start gives way to a
+  // single-byte code page only.
+  if (proc->utf16Order != kUtf16None) return;
+  if (proc->baseCharset == kCharsetUtf8 && !(code & kCharsetSingleByteBit)) return;
   proc->save.charset = code;
   AnnounceCharset(proc);
 }
