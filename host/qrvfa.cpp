@@ -12,14 +12,14 @@ void *g_context = nullptr;
 
 extern "C" {
 
-VW_EXPORT QrvfaContextFactory QrvfaSetContextFactory(QrvfaContextFactory factory, void *context) {
+VW_HOST_EXPORT QrvfaContextFactory QrvfaSetContextFactory(QrvfaContextFactory factory, void *context) {
   QrvfaContextFactory previous = g_factory;
   g_factory = factory;
   g_context = context;
   return previous;
 }
 
-VW_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines) {
+VW_HOST_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines) {
   if (!g_factory) return nullptr;
   return g_factory(block, routines, g_context);
 }

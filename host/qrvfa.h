@@ -15,7 +15,7 @@ typedef Proc *(*QrvfaContextFactory)(void *block, VwRoutine *routines, void *con
 /* Installs the factory that FASwitchFilterContext calls (null removes it) and
  * returns the one it replaces. Without a factory FASwitchFilterContext
  * returns null. */
-VW_EXPORT QrvfaContextFactory QrvfaSetContextFactory(QrvfaContextFactory factory, void *context);
+VW_HOST_EXPORT QrvfaContextFactory QrvfaSetContextFactory(QrvfaContextFactory factory, void *context);
 
 #ifdef __cplusplus
 }

@@ -42,18 +42,50 @@ extern "C" {
 #endif
 
 /* One macro fixes the calling convention of every routine that crosses the
- * boundary: the C convention (cdecl on 32-bit x86). */
-#if defined(__i386__)
+ * boundary: the C convention (cdecl on 32-bit x86), whatever default the
+ * compiler was given. */
+#if defined(_WIN32)
+#define VW_CALL __cdecl
+#elif defined(__i386__) && defined(__GNUC__)
 #define VW_CALL __attribute__((cdecl))
 #else
 #define VW_CALL
 #endif
-#define VW_EXPORT __attribute__((visibility("default")))
 
+/* VW_EXPORT marks the filter's entry points. On Windows the library's
+ * module-definition file alone fixes what the DLL exports, so the library is
+ * built with HTMLFILTER_BUILD and the macro stays empty; a host that links
+ * the DLL imports them, and one that links the static library defines
+ * HTMLFILTER_STATIC. Elsewhere the entry points are the library's only
+ * symbols of default visibility.
+ * VW_HOST_EXPORT marks what the host's filter-access library provides: its
+ * own build decides how it is exported, and the filter reaches it through
+ * the import library. */
+#if defined(_WIN32)
+#if defined(HTMLFILTER_BUILD) || defined(HTMLFILTER_STATIC)
+#define VW_EXPORT
+#else
+#define VW_EXPORT __declspec(dllimport)
+#endif
+#define VW_HOST_EXPORT
+#elif defined(__GNUC__)
+#define VW_EXPORT __attribute__((visibility("default")))
+#define VW_HOST_EXPORT __attribute__((visibility("default")))
+#else
+#define VW_EXPORT
+#define VW_HOST_EXPORT
+#endif
+
+/* Layout checks of the records below, in C++, in C11 and in older C (where
+ * a false condition gives an array of negative size). */
 #if defined(__cplusplus)
 #define VW_STATIC_ASSERT(c, m) static_assert(c, m)
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define VW_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#else
+#define VW_STATIC_ASSERT_NAME2(line) vw_static_assert_##line
+#define VW_STATIC_ASSERT_NAME(line) VW_STATIC_ASSERT_NAME2(line)
+#define VW_STATIC_ASSERT(c, m) typedef char VW_STATIC_ASSERT_NAME(__LINE__)[(c) ? 1 : -1]
 #endif
 
 /* A routine of any signature, as stored in routine tables. Callers cast it to
@@ -411,7 +443,7 @@ typedef VwRoutine *(VW_CALL *VwGetRtnsFn)(VwRoutine *, uint16_t);
 /* Given the block at byte 552 of a direct-parse record and the 121-slot
  * routine table at byte 1060 of it, returns the instance that belongs to that
  * caller. */
-VW_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines);
+VW_HOST_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines);
 
 #ifdef __cplusplus
 }

@@ -18,12 +18,10 @@
 namespace hf::host {
 namespace {
 
-// The filter's exports, all of them. Extend here when an entry point is added.
+// The filter's exports, all of them: the names of src/frame/htmlfilter.def,
+// the one list (an entry point is added there).
 const char *const kExports[] = {
-    "VwGetRtns",     "VwGetInfo",     "VwAllocProc",   "VwFreeProc",         "VwLocalUp",
-    "VwLocalDown",   "VwSetSoRtn",    "VwSetUser",     "VwStreamOpen",       "VwStreamSection",
-    "VwStreamRead",  "VwStreamTell",  "VwStreamSeek",  "VwGetData",          "VwSetData",
-    "VwStreamClose", "VwDoSpecial",   "VwStreamReadRecord", "VwGetSectionDataFunc", "VwSetSectionDataFunc",
+#include "hf_exports.inc"
 };
 
 // Routine table positions 0..14, by the name of the export each must be.
