@@ -2,8 +2,8 @@
 # The whole test suite: the layer order of the sources, the release build and
 # its tests, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, the host kit (install,
-# package, examples), the 32-bit layout check of the library, and a
-# reproducible fuzzing run over the committed corpus.
+# package, examples), the 32-bit x86 build with the whole suite and its traces,
+# and a reproducible fuzzing run over the committed corpus.
 # The closing line counts what passed, failed and was skipped; in CI (CI set)
 # every optional input is there, so a skipped test fails the run.
 set -euo pipefail
@@ -43,10 +43,13 @@ TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan
 echo "== host kit: install, CMake package, pkg-config, examples"
 scripts/check-hostkit.sh build | tee -a "$summary"
 
-echo "== 32-bit layout check (library only, -m32)"
-cmake -S . -B build-m32 -G Ninja -DHF_LIB_ONLY=ON -DHF_TESTS=OFF -DHF_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_SHARED_LINKER_FLAGS=-m32 >/dev/null
-ninja -C build-m32 -j "$jobs" htmlfilter
+echo "== 32-bit x86 build and tests (-m32: the 32-bit record layouts, the whole suite, the traces)"
+step=$SECONDS
+cmake -S . -B build-m32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHF_M32=ON >/dev/null
+ninja -C build-m32 -j "$jobs"
+run_ctest build-m32
+scripts/compare-traces.sh 1 build/htmlfilter -- build-m32/htmlfilter
+echo "   (32-bit x86: $((SECONDS - step)) s)"
 
 if [ -x fuzz/run-ci.sh ]; then
   echo "== fuzzing (fixed seed, fixed runs, committed corpus)"
@@ -56,11 +59,11 @@ if [ -x fuzz/run-ci.sh ]; then
   fuzz/run-ci.sh build-fuzz
 fi
 # ctest counts a skipped test among those that passed and lists it after
-# its count; the host kit closes with its own count.
+# its count; the host kit and the Windows checks close with their own counts.
 read -r total skipped kit < <(awk '
   /tests passed, 0 tests failed out of/ {n += $NF}
   /^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$/ {s++}
-  /^host kit: [0-9]+ passed, 0 failed$/ {k += $3}
+  /^(host kit|windows): [0-9]+ passed, 0 failed$/ {k += $(NF - 3)}
   END {print n + 0, s + 0, k + 0}' "$summary")
 passed=$((total - skipped + kit))
 if [ "$skipped" -gt 0 ]; then

@@ -398,11 +398,54 @@ struct Proc {
 
 static_assert(offsetof(Proc, save) == 0);
 #if defined(__i386__)
-// On 32-bit targets the instance keeps the 32-bit layout exactly.
+// On 32-bit targets the instance keeps the 32-bit layout exactly:
+//
+//   OFFSET SIZE FIELD
+//   0      552  save
+//   552    1616 hostParseArea
+//   2168   4    directParse
+//   2172   4    spanColorActive
+//   2176   2    rawAttributeId
+//   2180   4    stream
+//   2184   2    baseCharset
+//   2186   2    inputFlags
+//   2188   2    attributeCount
+//   2192   12   indents
+//   2204   128  attributes (16 of 8: id at 0, valuePos at 4)
+//   2332   20   tableArray (elementSize, step, capacity, count, storage, cached)
+//   2352   20   levelPool
+//   2372   20   fontNames
+//   2392   4    attrBuffer
+//   2396   2    fileType
+//   2398   2    utf16Order
+//   2400   1080 styles (45 of 24)
+//   3480   484  so (121 routines)
+//   3964   8    user1, user2
+//   3972   4    self
 static_assert(offsetof(Proc, hostParseArea) == 552);
+static_assert(offsetof(Proc, directParse) == 2168);
+static_assert(offsetof(Proc, spanColorActive) == 2172);
+static_assert(offsetof(Proc, rawAttributeId) == 2176);
 static_assert(offsetof(Proc, stream) == 2180);
+static_assert(offsetof(Proc, baseCharset) == 2184);
+static_assert(offsetof(Proc, inputFlags) == 2186);
+static_assert(offsetof(Proc, attributeCount) == 2188);
+static_assert(offsetof(Proc, indents) == 2192);
+static_assert(offsetof(Proc, attributes) == 2204);
+static_assert(sizeof(hf::AttributeEntry) == 8 && offsetof(hf::AttributeEntry, valuePos) == 4);
 static_assert(offsetof(Proc, tableArray) == 2332);
+static_assert(offsetof(Proc, levelPool) == 2352);
+static_assert(offsetof(Proc, fontNames) == 2372);
 static_assert(sizeof(hf::RecordArray) == 20);
+static_assert(offsetof(hf::RecordArray, step) == 4 && offsetof(hf::RecordArray, capacity) == 6 &&
+              offsetof(hf::RecordArray, count) == 8 && offsetof(hf::RecordArray, storage) == 12 &&
+              offsetof(hf::RecordArray, cached) == 16);
+static_assert(offsetof(Proc, attrBuffer) == 2392);
+static_assert(offsetof(Proc, fileType) == 2396);
+static_assert(offsetof(Proc, utf16Order) == 2398);
 static_assert(offsetof(Proc, styles) == 2400);
 static_assert(offsetof(Proc, so) == 3480);
+static_assert(offsetof(Proc, user1) == 3964);
+static_assert(offsetof(Proc, user2) == 3968);
+static_assert(offsetof(Proc, self) == 3972);
 #endif
