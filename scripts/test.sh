@@ -3,7 +3,8 @@
 # its tests, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, the host kit (install,
 # package, examples), the 32-bit x86 build with the whole suite and its traces,
-# and a reproducible fuzzing run over the committed corpus.
+# the Windows DLLs with their export tables and the traces under wine, and a
+# reproducible fuzzing run over the committed corpus.
 # The closing line counts what passed, failed and was skipped; in CI (CI set)
 # every optional input is there, so a skipped test fails the run.
 set -euo pipefail
@@ -50,6 +51,11 @@ ninja -C build-m32 -j "$jobs"
 run_ctest build-m32
 scripts/compare-traces.sh 1 build/htmlfilter -- build-m32/htmlfilter
 echo "   (32-bit x86: $((SECONDS - step)) s)"
+
+echo "== Windows: the header, the DLLs' export tables, the traces under wine"
+step=$SECONDS
+scripts/check-windows.sh build | tee -a "$summary"
+echo "   (Windows: $((SECONDS - step)) s)"
 
 if [ -x fuzz/run-ci.sh ]; then
   echo "== fuzzing (fixed seed, fixed runs, committed corpus)"

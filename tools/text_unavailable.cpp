@@ -1,0 +1,15 @@
+// The text command in builds without the text renderer (Windows, where the
+// renderer's reading of host character sets through iconv is not there).
+#include <cstdio>
+
+#include "text_cli.h"
+#include "trace.h"
+
+namespace hf::host {
+
+int TextMain(int, const char *const *, const std::function<VwGetRtnsFn(std::string *)> &) {
+  std::fputs("htmlfilter: the text command is not part of this build\n", stderr);
+  return kExitUsage;
+}
+
+}  // namespace hf::host
