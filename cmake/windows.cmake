@@ -18,11 +18,13 @@ if(HF_TOOLS)
     host/printer.cpp
     host/recorder.cpp
     host/trace.cpp
-    host/cli.cpp)
+    host/cli.cpp
+    host/library_path.cpp
+    host/text_unavailable.cpp)
   target_include_directories(hosttrace PUBLIC ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(hosttrace PUBLIC qrvfa)
 
-  add_executable(htmlfilter_tool tools/htmlfilter_main.cpp tools/loader.cpp tools/text_unavailable.cpp)
+  add_executable(htmlfilter_tool tools/htmlfilter_main.cpp tools/loader.cpp)
   target_link_libraries(htmlfilter_tool PRIVATE hosttrace)
   set_target_properties(htmlfilter_tool PROPERTIES OUTPUT_NAME htmlfilter)
   add_dependencies(htmlfilter_tool htmlfilter)

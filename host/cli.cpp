@@ -3,14 +3,13 @@
 // library so that the option rules can be exercised in-process.
 #include "cli.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "library_path.h"
 #include "text_cli.h"
 
 namespace hf::host {
@@ -185,11 +184,8 @@ std::string CommandNames() {
 
 // The filter's path as the loader found it, for --version.
 std::string LoadedPath(VwGetRtnsFn getRtns) {
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void *>(getRtns), &info) != 0 && info.dli_fname && *info.dli_fname) {
-    return info.dli_fname;
-  }
-  return "(loaded; its path is unknown)";
+  const std::string path = LibraryPathOf(reinterpret_cast<const void *>(getRtns));
+  return path.empty() ? "(loaded; its path is unknown)" : path;
 }
 
 int VersionMain(const FilterLoader &load) {

@@ -7,8 +7,12 @@
 
 namespace hf::host {
 
+const char kTextUsage[] =
+    "usage: htmlfilter text ...\n"
+    "The text command is not part of this build.\n";
+
 int TextMain(int, const char *const *, const std::function<VwGetRtnsFn(std::string *)> &) {
-  std::fputs("htmlfilter: the text command is not part of this build\n", stderr);
+  std::fputs("htmlfilter text: the text command is not part of this build\n", stderr);
   return kExitUsage;
 }
 
