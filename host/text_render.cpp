@@ -50,13 +50,6 @@ struct Glyph {
   uint8_t pre = 0;  // sent while preformatted layout was in force
 };
 
-// Paragraph formatting as the calls give it (twips).
-struct ParaFormat {
-  uint32_t align = 1;  // 1 left, 2 right, 3 centre, 4 justified (laid out as left)
-  int32_t left = 0, right = 0, first = 0;
-  bool pre = false;
-};
-
 struct Paragraph {
   std::vector<Glyph> glyphs;
   ParaFormat fmt;
@@ -872,52 +865,6 @@ void LayTable(const Table &t, int width, std::vector<Line> *out) {
   }
 }
 
-std::u32string LabelOf(uint32_t id, const std::u32string &name) {
-  const char *label = nullptr;
-  switch (id) {
-    case 1: label = "Description"; break;
-    case 2: label = "Keywords"; break;
-    case 4: label = "Author"; break;
-    case 5: label = "Subject"; break;
-    case 6: label = "Title"; break;
-    case 0x1D: label = "Generator"; break;
-    case 0x39: label = "Version"; break;
-    case 0x3B: label = "Base"; break;
-    default: break;
-  }
-  std::u32string out;
-  if (id == 0xA2 && !name.empty()) return name;
-  if (!label) {
-    const std::string n = "Property " + std::to_string(id);
-    return std::u32string(n.begin(), n.end());
-  }
-  for (const char *p = label; *p; ++p) out.push_back(char32_t(*p));
-  return out;
-}
-
-// Whitespace runs become one space; none at either end; line ends kept.
-std::u32string Collapse(const std::u32string &s) {
-  std::u32string out;
-  bool space = false;
-  for (char32_t c : s) {
-    if (c == '\n') {
-      while (!out.empty() && out.back() == ' ') out.pop_back();
-      if (!out.empty() && out.back() != '\n') out.push_back('\n');
-      space = false;
-      continue;
-    }
-    if (c == ' ' || c == '\t') {
-      space = true;
-      continue;
-    }
-    if (space && !out.empty() && out.back() != '\n') out.push_back(' ');
-    space = false;
-    out.push_back(c);
-  }
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 int DisplayWidth(char32_t cp) {
@@ -944,11 +891,12 @@ int DisplayWidth(char32_t cp) {
 // The renderer's state
 
 struct TextRenderer::Impl {
+  TextRenderer &r;  // the reading of the calls
   TextOptions opts;
   TextOutput *out;
-  HostCharset cs;
 
-  // Where content goes: the document, a table's current cell, a footnote body.
+  // Where content goes: the document, a table's current cell, a footnote
+  // body. The frames above the document mirror the reader's places.
   struct Frame {
     Flow *flow = nullptr;
     Table *table = nullptr;
@@ -958,58 +906,34 @@ struct TextRenderer::Impl {
   std::vector<Frame> frames;
   std::vector<std::unique_ptr<Table>> openTables;
 
-  Style style;
-  ParaFormat fmt;
-
-  // Properties.
-  bool propOpen = false, labelOpen = false;
-  uint32_t propId = 0;
-  std::u32string propLabel, propValue;
   std::vector<PropertyLine> header;
-  bool bodyStarted = false, headerWritten = false;
-
-  // Hidden regions, innermost last; footnote bodies are among them.
-  struct Hidden {
-    uint32_t number;
-    int footnote;  // -1 for a region that is left out
-  };
-  std::vector<Hidden> hidden;
-  int plainHidden = 0;
-
-  // Footnotes.
-  struct Footnote {
-    uint32_t number = 0;
-    std::u32string mark;
-    Flow body;
-    bool visible = true, bodyOpen = false, bodyDone = false, stripping = false;
-    size_t matched = 0;
-  };
-  std::deque<Footnote> footnotes;  // stable: frames point into bodies
-  bool markOpen = false;
-  uint32_t markNumber = 0;
-  std::u32string markText;
-
-  // Links.
-  std::map<uint32_t, std::u32string> texts;
-  std::map<uint32_t, uint32_t> targets;  // target -> text id
-  uint32_t nextText = 0, nextTarget = 0, lastTarget = 0, nextRow = 0, nextCell = 0;
+  bool headerWritten = false;
+  std::deque<Flow> bodies;  // of the footnotes, by index; stable: frames point into them
   std::vector<std::u32string> links;
-  struct OpenLink {
-    uint32_t number;
-    uint32_t index;
-  };
-  std::vector<OpenLink> openLinks;
+  bool plain = false;  // content added now takes no style (the link numbers)
 
   // Output of the document's own lines.
-  bool wroteAny = false, pendingBlank = false, finished = false;
+  bool wroteAny = false, pendingBlank = false;
 
-  Impl(const TextOptions &o, TextOutput *w) : opts(o), out(w) {
+  Impl(TextRenderer &reader, const TextOptions &o, TextOutput *w) : r(reader), opts(o), out(w) {
     opts.width = std::clamp(opts.width, kMinTextWidth, kMaxTextWidth);
     frames.push_back(Frame{&doc, nullptr, -1});
   }
 
   int Width() const { return int(opts.width); }
-  bool Suppressed() const { return plainHidden > 0 && !opts.hidden; }
+
+  Style StyleNow() const {
+    if (plain) return Style();
+    const CharFormat &f = r.Format();
+    // Black stands for the terminal's own colour, as the host default does.
+    const uint32_t colour = f.explicitColour && f.colour != 0 ? f.colour : kDefaultColour;
+    return Style{uint8_t(f.attrs & (kBold | kItalic | kUnderline | kStrike | kInserted | kDeleted)), colour};
+  }
+
+  Flow &Body(size_t footnote) {
+    if (bodies.size() <= footnote) bodies.resize(footnote + 1);
+    return bodies[footnote];
+  }
 
   // -- output of top-level lines
   void WriteRaw(const std::string &s) { out->Write(s.data(), s.size()); }
@@ -1042,8 +966,6 @@ struct TextRenderer::Impl {
   }
 
   // -- flows
-  Frame &Top() { return frames.back(); }
-
   Flow *Current() {
     Frame &f = frames.back();
     if (f.table) return f.table->flat ? f.table->flatFlow : f.table->CurrentCell();
@@ -1065,7 +987,7 @@ struct TextRenderer::Impl {
     if (top.table && !top.table->flat && !top.table->alignSet && f == top.table->CurrentCellIfAny()) {
       if (const CellDesc *d = top.table->Desc(top.table->row, top.table->col)) return d->align;
     }
-    return fmt.align;
+    return r.Para().align;
   }
 
   void AddBlock(Flow *f, Block &&b) {
@@ -1088,7 +1010,7 @@ struct TextRenderer::Impl {
     Block b;
     b.kind = Block::kPara;
     b.para.glyphs = std::move(f->para.glyphs);
-    b.para.fmt = fmt;
+    b.para.fmt = r.Para();
     b.para.fmt.align = AlignFor(f);
     // Preformatted layout ends before the break that ends its last line.
     for (const Glyph &g : b.para.glyphs) b.para.fmt.pre |= g.pre != 0;
@@ -1104,80 +1026,21 @@ struct TextRenderer::Impl {
     for (Block &b : pending) AddBlock(f, std::move(b));
   }
 
-  // -- characters
-  static char32_t CleanUp(HostCharset &cs, char32_t cp) {
-    if (cp < 0x20 || cp == 0x7F || cp == 0xFEFF || cp == 0xAD) return 0;
-    if (cp >= 0x80 && cp <= 0x9F) return cs.ReadC1(cp);
-    return cp;
-  }
-
-  void PutGlyph(const Glyph &g) {
-    if (markOpen) {
-      if (g.kind == kChar) markText.push_back(g.cp);
-      return;
-    }
-    if (propOpen) {
-      std::u32string &s = labelOpen ? propLabel : propValue;
-      if (g.kind == kChar) s.push_back(g.cp);
-      else if (g.kind == kTab) s.push_back(' ');
-      else if (g.kind == kLineBreak) s.push_back('\n');
-      return;
-    }
-    if (Suppressed()) return;
-    Frame &top = frames.back();
-    if (top.footnote >= 0 && !top.table) {
-      Footnote &fn = footnotes[size_t(top.footnote)];
-      // The body repeats the mark at its start; it is shown as the label.
-      if (fn.stripping) {
-        if (g.kind == kChar && fn.matched < fn.mark.size() && g.cp == fn.mark[fn.matched]) {
-          if (++fn.matched == fn.mark.size()) fn.stripping = false;
-          return;
-        }
-        fn.stripping = false;
-        for (size_t i = 0; i < fn.matched; ++i) {
-          fn.body.para.glyphs.push_back(Glyph{fn.mark[i], style.colour, kChar, style.attrs,
-                                              uint8_t(DisplayWidth(fn.mark[i]))});
-        }
-      }
-    }
-    bodyStarted = true;
+  // -- content that has reached a visible place
+  void AddGlyph(const Glyph &g) {
     Glyph put = g;
-    put.pre = fmt.pre ? 1 : 0;
+    put.pre = r.Para().pre ? 1 : 0;
     Current()->para.glyphs.push_back(put);
   }
 
-  void PutChar(char32_t cp) {
-    if (!cp) return;
-    PutGlyph(Glyph{cp, style.colour, kChar, style.attrs, uint8_t(DisplayWidth(cp))});
+  void AddChar(char32_t cp) {
+    const Style s = StyleNow();
+    AddGlyph(Glyph{cp, s.colour, kChar, s.attrs, uint8_t(DisplayWidth(cp))});
   }
 
-  void PutText(const std::u32string &s) {
-    for (char32_t c : s) PutChar(c);
-  }
-  void PutAscii(const std::string &s) {
-    for (char c : s) PutChar(char32_t(uint8_t(c)));
-  }
-
-  std::u32string DecodeText(const uint16_t *text, uint32_t length) {
-    std::u32string s;
-    for (uint32_t i = 0; i < length; ++i) {
-      const char32_t cp = CleanUp(cs, cs.DecodeTextUnit(text[i]));
-      if (cp) s.push_back(cp);
-    }
-    return s;
-  }
-
-  // -- properties
-  void CommitProperty() {
-    if (!propOpen) return;
-    propOpen = labelOpen = false;
-    PropertyLine p;
-    p.label = LabelOf(propId, Collapse(propLabel));
-    p.value = Collapse(propValue);
-    propLabel.clear();
-    propValue.clear();
-    if (p.value.empty()) return;
-    if (!bodyStarted) {
+  void AddProperty(const PropertyInfo &info) {
+    PropertyLine p{info.label, info.value};
+    if (!r.BodyStarted()) {
       header.push_back(std::move(p));
       return;
     }
@@ -1189,30 +1052,22 @@ struct TextRenderer::Impl {
     else f->pending.push_back(std::move(b));
   }
 
-  // -- footnotes
-  int FootnoteIndex(uint32_t number) {
-    for (size_t i = footnotes.size(); i > 0; --i) {
-      if (footnotes[i - 1].number == number) return int(i - 1);
+  void BeginTable(bool hidden) {
+    Flow *parent = Current();
+    if (!parent->para.glyphs.empty()) EndParagraph(parent, false);
+    size_t depth = 0;
+    for (const auto &f : frames) depth += f.table ? 1 : 0;
+    auto t = std::make_unique<Table>();
+    t->hidden = hidden;
+    if (depth >= kMaxTableDepth) {
+      t->flat = true;
+      t->flatFlow = parent;
     }
-    return -1;
+    frames.push_back(Frame{nullptr, t.get(), -1});
+    openTables.push_back(std::move(t));
   }
 
-  // Closes the top frame: a table as at its end, a footnote body.
-  void PopFrame() {
-    if (frames.size() <= 1) return;
-    Frame top = frames.back();
-    if (top.table) {
-      CloseTable();
-      return;
-    }
-    if (top.flow) EndParagraph(top.flow, false);
-    if (top.footnote >= 0) {
-      footnotes[size_t(top.footnote)].bodyOpen = false;
-      footnotes[size_t(top.footnote)].bodyDone = true;
-    }
-    frames.pop_back();
-  }
-
+  // Closes the top frame, a table.
   void CloseTable() {
     Frame top = frames.back();
     Table *t = top.table;
@@ -1237,18 +1092,37 @@ struct TextRenderer::Impl {
     AddBlock(Current(), std::move(b));
   }
 
+  // Closes the top frame, a footnote body.
+  void CloseFootnote() {
+    Frame top = frames.back();
+    if (top.flow) EndParagraph(top.flow, false);
+    frames.pop_back();
+  }
+
+  void CellOrRowEnd(bool cell) {
+    Table *t = InnermostTable();
+    if (!t) return;
+    if (t->flat) {
+      if (t->flatFlow) EndParagraph(t->flatFlow, false);
+      return;
+    }
+    if (Flow *f = t->CurrentCellIfAny()) EndParagraph(f, false);
+    if (cell) {
+      if (t->col < kMaxColumns) ++t->col;
+    } else {
+      ++t->row;
+      t->col = 0;
+    }
+    t->alignSet = false;
+  }
+
   void Finish() {
-    if (finished) return;
-    finished = true;
-    if (char32_t pending = cs.Flush()) PutChar(pending);
-    CommitProperty();
-    markOpen = false;
-    while (frames.size() > 1) PopFrame();
     EndParagraph(&doc, false);
 
     WriteHeader();
     bool headed = false;
-    for (Footnote &fn : footnotes) {
+    for (size_t n = 0; n < r.FootnoteCount(); ++n) {
+      const FootnoteInfo &fn = r.Footnote(n);
       if (!fn.visible) continue;
       if (!headed) {
         pendingBlank = wroteAny;
@@ -1261,7 +1135,7 @@ struct TextRenderer::Impl {
       for (char32_t c : label) labelWidth += DisplayWidth(c);
       const int inner = std::max(1, Width() - labelWidth);
       std::vector<Line> lines;
-      LayFlow(fn.body, inner, &lines);
+      LayFlow(Body(n), inner, &lines);
       if (lines.empty()) lines.emplace_back();
       for (size_t i = 0; i < lines.size(); ++i) {
         Line l;
@@ -1306,327 +1180,95 @@ struct TextRenderer::Impl {
 };
 
 // ------------------------------------------------------------------------
-// The calls
+// The events
 
 TextRenderer::TextRenderer(const TextOptions &options, TextOutput *out)
-    : impl_(std::make_unique<Impl>(options, out)) {}
+    : CallReader(options.hidden), impl_(std::make_unique<Impl>(*this, options, out)) {}
 
 TextRenderer::~TextRenderer() = default;
 
-void TextRenderer::Finish() { impl_->Finish(); }
+void TextRenderer::OnChar(char32_t cp) { impl_->AddChar(cp); }
 
-void TextRenderer::Char(uint32_t unit) {
-  Impl &m = *impl_;
-  if (m.finished) return;
-  char32_t cps[2];
-  const int n = m.cs.Decode(unit, cps);
-  for (int i = 0; i < n; ++i) m.PutChar(Impl::CleanUp(m.cs, cps[i]));
+void TextRenderer::OnTab() {
+  const Style s = impl_->StyleNow();
+  impl_->AddGlyph(Glyph{0, s.colour, kTab, s.attrs, 0});
 }
 
-void TextRenderer::Control(uint32_t code) {
-  Impl &m = *impl_;
-  if (m.finished) return;
-  if (code == SO_CONTROL_TAB) m.PutGlyph(Glyph{0, m.style.colour, kTab, m.style.attrs, 0});
-  else if (code == SO_CONTROL_LINEBREAK) m.PutGlyph(Glyph{0, m.style.colour, kLineBreak, m.style.attrs, 0});
+void TextRenderer::OnLineBreak() {
+  const Style s = impl_->StyleNow();
+  impl_->AddGlyph(Glyph{0, s.colour, kLineBreak, s.attrs, 0});
 }
 
-int32_t TextRenderer::Break(uint32_t type, uint32_t value) {
-  Impl &m = *impl_;
-  if (m.finished) return 0;
-  switch (type) {
-    case SO_BREAK_PARAGRAPH:
-      if (m.markOpen) break;
-      if (m.propOpen) {
-        (m.labelOpen ? m.propLabel : m.propValue).push_back('\n');
-        break;
-      }
-      if (m.Suppressed()) break;
-      m.EndParagraph(m.Current(), true);
-      break;
-    case SO_BREAK_DOCUMENT: m.Finish(); break;
-    case SO_BREAK_CELL:
-    case SO_BREAK_ROW: {
-      Table *t = m.InnermostTable();
-      if (!t) break;
-      if (t->flat) {
-        if (t->flatFlow) m.EndParagraph(t->flatFlow, false);
-        break;
-      }
-      if (Flow *f = t->CurrentCellIfAny()) m.EndParagraph(f, false);
-      if (type == SO_BREAK_CELL) {
-        if (t->col < kMaxColumns) ++t->col;
-      } else {
-        ++t->row;
-        t->col = 0;
-      }
-      t->alignSet = false;
-      break;
-    }
-    default: break;  // a table follows (9), a row description ends (0x0B)
-  }
-  return 0;
+void TextRenderer::OnRule(const RuleInfo &rule) {
+  impl_->AddGlyph(Glyph{char32_t(std::min<uint32_t>(rule.width, 0x7FFFFFFF)), rule.placement, kRuleGlyph, 0, 0});
 }
 
-void TextRenderer::TableBegin() {
-  Impl &m = *impl_;
-  if (m.finished) return;
-  Flow *parent = m.Current();
-  if (!parent->para.glyphs.empty()) m.EndParagraph(parent, false);
-  size_t depth = 0;
-  for (const auto &f : m.frames) depth += f.table ? 1 : 0;
-  auto t = std::make_unique<Table>();
-  t->hidden = m.Suppressed();
-  if (depth >= kMaxTableDepth) {
-    t->flat = true;
-    t->flatFlow = parent;
-  }
-  if (!t->hidden) m.bodyStarted = true;
-  m.frames.push_back(Impl::Frame{nullptr, t.get(), -1});
-  m.openTables.push_back(std::move(t));
+void TextRenderer::OnImage(const ImageInfo &image) { PutText(ImageStandIn(image.alt)); }
+
+void TextRenderer::OnParagraphEnd() { impl_->EndParagraph(impl_->Current(), true); }
+
+void TextRenderer::OnAlignment() {
+  if (Table *t = impl_->frames.back().table) t->alignSet = true;
 }
 
-void TextRenderer::TableEnd() {
-  Impl &m = *impl_;
-  if (m.finished) return;
-  size_t k = m.frames.size();
-  while (k > 0 && !m.frames[k - 1].table) --k;
-  if (k == 0) return;
-  while (m.frames.size() > k) m.PopFrame();
-  m.CloseTable();
-}
+void TextRenderer::OnTableBegin(bool hidden) { impl_->BeginTable(hidden); }
 
-void TextRenderer::Graphic(const uint32_t (&record)[kGraphicFields]) {
-  Impl &m = *impl_;
-  if (m.finished) return;
-  std::u32string alt;
-  if (record[1] == 4) {
-    auto it = m.texts.find(record[35]);
-    if (it != m.texts.end()) alt = Collapse(it->second);
-  }
-  m.PutAscii(alt.empty() ? "[image]" : "[image: ");
-  if (!alt.empty()) {
-    m.PutText(alt);
-    m.PutChar(']');
-  }
-}
+void TextRenderer::OnTableEnd() { impl_->CloseTable(); }
 
-void TextRenderer::Rule(const VwRuleRecord &rule, uint32_t, uint32_t, uint32_t width, uint32_t) {
-  Impl &m = *impl_;
-  if (m.finished || m.markOpen || m.propOpen) return;
-  m.PutGlyph(Glyph{char32_t(std::min<uint32_t>(width, 0x7FFFFFFF)), rule.Placement, kRuleGlyph, 0, 0});
-}
-
-void TextRenderer::RangeBegin(uint32_t code, uint32_t number, const uint32_t *record) {
-  Impl &m = *impl_;
-  if (m.finished) return;
-  switch (code) {
-    case SO_RANGE_PROPERTY:
-      m.CommitProperty();
-      m.propOpen = true;
-      m.labelOpen = false;
-      m.propId = record ? record[0] : 0;
-      break;
-    case SO_RANGE_PROPERTYNAME:
-      if (m.propOpen) m.labelOpen = true;
-      break;
-    case SO_RANGE_HIDDEN: {
-      const int fn = m.FootnoteIndex(number);
-      if (fn >= 0 && !m.footnotes[size_t(fn)].bodyOpen && !m.footnotes[size_t(fn)].bodyDone) {
-        Impl::Footnote &f = m.footnotes[size_t(fn)];
-        f.bodyOpen = true;
-        f.stripping = !f.mark.empty();
-        f.matched = 0;
-        m.hidden.push_back({number, fn});
-        m.frames.push_back(Impl::Frame{&f.body, nullptr, fn});
-      } else {
-        m.hidden.push_back({number, -1});
-        ++m.plainHidden;
-      }
-      break;
-    }
-    case SO_RANGE_FOOTNOTE:
-      m.markOpen = true;
-      m.markNumber = number;
-      m.markText.clear();
-      break;
-    case SO_RANGE_LINK: {
-      uint32_t index = kNoLink;
-      if (!m.Suppressed() && !m.propOpen && !m.markOpen && record) {
-        auto target = m.targets.find(record[1]);
-        if (target != m.targets.end()) {
-          auto text = m.texts.find(target->second);
-          if (text != m.texts.end() && !text->second.empty()) {
-            m.links.push_back(text->second);
-            index = uint32_t(m.links.size());
-          }
-        }
-      }
-      m.openLinks.push_back({number, index});
-      break;
-    }
-    default: break;  // bookmarks mark a place and hold no text
-  }
-}
-
-void TextRenderer::RangeEnd(uint32_t code, uint32_t number) {
-  Impl &m = *impl_;
-  if (m.finished) return;
-  switch (code) {
-    case SO_RANGE_PROPERTY: m.CommitProperty(); break;
-    case SO_RANGE_PROPERTYNAME: m.labelOpen = false; break;
-    case SO_RANGE_HIDDEN: {
-      if (m.hidden.empty()) break;
-      // Regions are closed with 0xFFFFFFFF: the innermost one ends.
-      size_t i = m.hidden.size() - 1;
-      if (number != 0xFFFFFFFFu) {
-        size_t j = m.hidden.size();
-        while (j > 0 && m.hidden[j - 1].number != number) --j;
-        if (j == 0) break;
-        i = j - 1;
-      }
-      const Impl::Hidden h = m.hidden[i];
-      m.hidden.erase(m.hidden.begin() + long(i));
-      if (h.footnote < 0) {
-        --m.plainHidden;
-        break;
-      }
-      size_t k = m.frames.size();
-      while (k > 0 && m.frames[k - 1].footnote != h.footnote) --k;
-      if (k == 0) break;
-      while (m.frames.size() > k) m.PopFrame();
-      m.PopFrame();
-      break;
-    }
-    case SO_RANGE_FOOTNOTE: {
-      if (!m.markOpen) break;
-      m.markOpen = false;
-      int fn = m.FootnoteIndex(m.markNumber);
-      if (fn < 0) {
-        m.footnotes.emplace_back();
-        m.footnotes.back().number = m.markNumber;
-        fn = int(m.footnotes.size() - 1);
-      }
-      Impl::Footnote &f = m.footnotes[size_t(fn)];
-      f.mark = m.markText;
-      f.visible = !m.Suppressed();
-      m.PutChar('[');
-      m.PutText(f.mark);
-      m.PutChar(']');
-      break;
-    }
-    case SO_RANGE_LINK: {
-      for (size_t i = m.openLinks.size(); i > 0; --i) {
-        if (m.openLinks[i - 1].number != number) continue;
-        const uint32_t index = m.openLinks[i - 1].index;
-        m.openLinks.erase(m.openLinks.begin() + long(i - 1));
-        if (index != kNoLink) {
-          // The number is not part of the link's own look.
-          const Style saved = m.style;
-          m.style = Style();
-          m.PutAscii("[" + std::to_string(index) + "]");
-          m.style = saved;
-        }
-        break;
-      }
-      break;
-    }
-    default: break;
-  }
-}
-
-uint32_t TextRenderer::RegisterText(const uint16_t *text, uint32_t length) {
-  Impl &m = *impl_;
-  const uint32_t id = ++m.nextText;
-  if (!m.finished) m.texts[id] = m.DecodeText(text, length);
-  return id;
-}
-
-void TextRenderer::NoteMark(uint32_t, uint32_t number) {
-  Impl &m = *impl_;
-  if (m.finished || m.FootnoteIndex(number) >= 0) return;
-  m.footnotes.emplace_back();
-  m.footnotes.back().number = number;
-}
-
-uint32_t TextRenderer::RowFormat(const uint32_t (&row)[kRowFields]) {
-  Impl &m = *impl_;
-  const uint32_t id = ++m.nextRow;
-  Table *t = m.InnermostTable();
-  if (m.finished || !t || t->flat || t->rows.size() >= kMaxDescribedRows) return id;
+void TextRenderer::OnRowDescription(const RowDescription &row) {
+  Table *t = impl_->InnermostTable();
+  if (!t || t->flat || t->rows.size() >= kMaxDescribedRows) return;
   RowDesc r;
-  r.left = row[1];
-  r.align = row[5];
+  r.left = row.left;
+  r.align = row.align;
   t->rows.push_back(std::move(r));
-  return id;
 }
 
-uint32_t TextRenderer::CellFormat(const uint32_t (&cell)[kCellFields]) {
-  Impl &m = *impl_;
-  const uint32_t id = ++m.nextCell;
-  Table *t = m.InnermostTable();
-  if (m.finished || !t || t->flat || t->rows.empty()) return id;
+void TextRenderer::OnCellDescription(const CellDescription &cell) {
+  Table *t = impl_->InnermostTable();
+  if (!t || t->flat || t->rows.empty()) return;
   RowDesc &r = t->rows.back();
-  if (r.cells.size() >= kMaxColumns) return id;
+  if (r.cells.size() >= kMaxColumns) return;
   CellDesc d;
-  d.width = cell[4];
-  d.spans = cell[5];
-  d.align = cell[11];
-  d.border = cell[12] & 0xFFFF;
+  d.width = cell.width;
+  d.spans = cell.spans;
+  d.align = cell.align;
+  d.border = cell.borderWidth[0] & 0xFFFF;
   r.cells.push_back(d);
-  return id;
 }
 
-void TextRenderer::TextColor(uint32_t kind, uint32_t colour) {
-  Impl &m = *impl_;
-  colour &= 0x00FFFFFF;
-  // Black stands for the terminal's own colour, as the host default does.
-  m.style.colour = (kind == 1 || colour == 0) ? kDefaultColour : colour;
+void TextRenderer::OnCellEnd() { impl_->CellOrRowEnd(true); }
+
+void TextRenderer::OnRowEnd() { impl_->CellOrRowEnd(false); }
+
+uint32_t TextRenderer::OnLinkBegin(const LinkInfo &link) {
+  if (!link.visible || !link.address || link.address->empty()) return kNoLink;
+  impl_->links.push_back(*link.address);
+  return uint32_t(impl_->links.size());
 }
 
-void TextRenderer::Charset(uint32_t code) {
-  Impl &m = *impl_;
-  if (char32_t pending = m.cs.Flush()) m.PutChar(pending);
-  m.cs.Select(code);
+void TextRenderer::OnLinkEnd(uint32_t token) {
+  if (token == kNoLink) return;
+  // The number is not part of the link's own look.
+  impl_->plain = true;
+  PutAscii("[" + std::to_string(token) + "]");
+  impl_->plain = false;
 }
 
-uint32_t TextRenderer::NewTarget() {
-  Impl &m = *impl_;
-  m.lastTarget = ++m.nextTarget;
-  return m.lastTarget;
+void TextRenderer::OnProperty(const PropertyInfo &property) { impl_->AddProperty(property); }
+
+void TextRenderer::OnFootnoteMark(size_t index) {
+  PutChar('[');
+  PutText(Footnote(index).mark);
+  PutChar(']');
 }
 
-void TextRenderer::Value(uint32_t code, uint32_t a, uint32_t b, uint32_t c) {
-  Impl &m = *impl_;
-  switch (code) {
-    case SO_VALUE_ATTRIBUTE: {
-      uint8_t bit = 0;
-      switch (a) {
-        case SO_ATTR_BOLD: bit = kBold; break;
-        case SO_ATTR_ITALIC: bit = kItalic; break;
-        case SO_ATTR_UNDERLINE: bit = kUnderline; break;
-        case SO_ATTR_STRIKE: bit = kStrike; break;
-        case SO_ATTR_INSERTED: bit = kInserted; break;
-        case SO_ATTR_DELETED: bit = kDeleted; break;
-        default: break;
-      }
-      if (b) m.style.attrs |= bit;
-      else m.style.attrs &= uint8_t(~bit);
-      break;
-    }
-    case SO_VALUE_ALIGN: {
-      m.fmt.align = (a >= 1 && a <= 4) ? a : 1;
-      if (m.frames.back().table) m.frames.back().table->alignSet = true;
-      break;
-    }
-    case SO_VALUE_INDENTS:
-      m.fmt.left = int32_t(a);
-      m.fmt.right = int32_t(b);
-      m.fmt.first = int32_t(c);
-      break;
-    case SO_VALUE_LAYOUT: m.fmt.pre = a == 0x492; break;
-    case SO_VALUE_TARGET: m.targets[m.lastTarget] = b; break;
-    default: break;
-  }
+void TextRenderer::OnFootnoteBodyBegin(size_t index) {
+  impl_->frames.push_back(Impl::Frame{&impl_->Body(index), nullptr, int(index)});
 }
+
+void TextRenderer::OnFootnoteBodyEnd(size_t) { impl_->CloseFootnote(); }
+
+void TextRenderer::OnFinish() { impl_->Finish(); }
 
 }  // namespace hf::host
