@@ -490,6 +490,52 @@ void CallReader::Value(uint32_t code, uint32_t a, uint32_t b, uint32_t c) {
 
 // ------------------------------------------------------------------------
 
+std::vector<uint32_t> JoinSpans(size_t rows, size_t cols, const std::function<uint32_t(size_t, size_t)> &spans) {
+  std::vector<uint32_t> owner(rows * cols);
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < cols; ++c) {
+      const uint32_t bits = spans(r, c);
+      uint32_t o = uint32_t(r * cols + c);
+      if (c > 0 && (bits & kSpanFromLeft)) o = owner[r * cols + c - 1];
+      else if (r > 0 && (bits & kSpanFromAbove)) o = owner[(r - 1) * cols + c];
+      owner[r * cols + c] = o;
+    }
+  }
+  bool rectangles = true;
+  for (size_t i = 0; i < owner.size() && rectangles; ++i) {
+    const size_t r = owner[i] / cols, c = owner[i] % cols;
+    size_t r1, c1;
+    SpanExtent(owner, rows, cols, r, c, &r1, &c1);
+    const size_t y = i / cols, x = i % cols;
+    if (y < r || y > r1 || x < c || x > c1) rectangles = false;
+    if (owner[i] == i) {
+      for (size_t yy = r; yy <= r1 && rectangles; ++yy) {
+        for (size_t xx = c; xx <= c1; ++xx) {
+          if (owner[yy * cols + xx] != i) {
+            rectangles = false;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (!rectangles) {
+    for (size_t i = 0; i < owner.size(); ++i) owner[i] = uint32_t(i);
+  }
+  return owner;
+}
+
+void SpanExtent(const std::vector<uint32_t> &owner, size_t rows, size_t cols, size_t r0, size_t c0, size_t *r1,
+                size_t *c1) {
+  const uint32_t id = uint32_t(r0 * cols + c0);
+  size_t c = c0;
+  while (c + 1 < cols && owner[r0 * cols + c + 1] == id) ++c;
+  size_t r = r0;
+  while (r + 1 < rows && owner[(r + 1) * cols + c0] == id) ++r;
+  *r1 = r;
+  *c1 = c;
+}
+
 std::u32string PropertyLabel(uint32_t id, const std::u32string &name) {
   const char *label = nullptr;
   switch (id) {

@@ -24,6 +24,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -309,6 +310,16 @@ class CallReader : public CallSink {
   uint32_t markNumber_ = 0;
   std::u32string markText_;
 };
+
+// The grid of a table whose cells the span bits join: for each grid cell,
+// row by row, the index (row * cols + column) of the cell where its span
+// begins. `spans(r, c)` gives the span bits described at (r, c), 0 where none.
+// Spans that do not make rectangles are read without their spans.
+std::vector<uint32_t> JoinSpans(size_t rows, size_t cols, const std::function<uint32_t(size_t, size_t)> &spans);
+
+// The last row and column of the span that begins at (r0, c0).
+void SpanExtent(const std::vector<uint32_t> &owner, size_t rows, size_t cols, size_t r0, size_t c0, size_t *r1,
+                size_t *c1);
 
 // What a property is called: the label of its id, or for a named value
 // (id 0xA2) its own name.

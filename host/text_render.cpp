@@ -526,13 +526,7 @@ CellDesc DescOr(const Table &t, size_t r, size_t c) {
 }
 
 void Extent(const Grid &g, size_t r0, size_t c0, size_t *r1, size_t *c1) {
-  const uint32_t id = uint32_t(r0 * g.cols + c0);
-  size_t c = c0;
-  while (c + 1 < g.cols && g.Owner(r0, c + 1) == id) ++c;
-  size_t r = r0;
-  while (r + 1 < g.rows && g.Owner(r + 1, c0) == id) ++r;
-  *r1 = r;
-  *c1 = c;
+  SpanExtent(g.owner, g.rows, g.cols, r0, c0, r1, c1);
 }
 
 // The flows of an origin cell: its own and those of any cell it covers
@@ -578,39 +572,11 @@ Grid MakeGrid(const Table &t) {
     g.rows = g.cols = 0;
     return g;
   }
-  g.owner.resize(g.rows * g.cols);
-  for (size_t r = 0; r < g.rows; ++r) {
+  g.owner = JoinSpans(g.rows, g.cols, [&](size_t r, size_t c) { return DescOr(t, r, c).spans; });
+  for (size_t r = 0; r < g.rows && !g.boxed; ++r) {
     for (size_t c = 0; c < g.cols; ++c) {
-      const CellDesc d = DescOr(t, r, c);
-      uint32_t o = uint32_t(r * g.cols + c);
-      if (c > 0 && (d.spans & 1)) o = g.Owner(r, c - 1);
-      else if (r > 0 && (d.spans & 4)) o = g.Owner(r - 1, c);
-      g.owner[r * g.cols + c] = o;
-      if (d.border) g.boxed = true;
+      if (DescOr(t, r, c).border) g.boxed = true;
     }
-  }
-  // Spans must make rectangles; a description that does not is read
-  // without its spans.
-  bool rectangles = true;
-  for (size_t i = 0; i < g.owner.size() && rectangles; ++i) {
-    const size_t r = g.owner[i] / g.cols, c = g.owner[i] % g.cols;
-    size_t r1, c1;
-    Extent(g, r, c, &r1, &c1);
-    const size_t y = i / g.cols, x = i % g.cols;
-    if (y < r || y > r1 || x < c || x > c1) rectangles = false;
-    if (g.owner[i] == i) {
-      for (size_t yy = r; yy <= r1 && rectangles; ++yy) {
-        for (size_t xx = c; xx <= c1; ++xx) {
-          if (g.Owner(yy, xx) != i) {
-            rectangles = false;
-            break;
-          }
-        }
-      }
-    }
-  }
-  if (!rectangles) {
-    for (size_t i = 0; i < g.owner.size(); ++i) g.owner[i] = uint32_t(i);
   }
   if (!t.rows.empty()) {
     g.leftCols = Cols(int32_t(t.rows[0].left));
