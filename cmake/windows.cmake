@@ -10,9 +10,9 @@ target_compile_definitions(htmlfilter PRIVATE HTMLFILTER_BUILD)
 target_sources(qrvfa PRIVATE ${PROJECT_SOURCE_DIR}/host/qrvfa.def)
 
 if(HF_TOOLS)
-  # The stand-in host's trace side. The text renderer reads the host
-  # character sets through iconv, which Windows lacks: the text command says
-  # so there.
+  # The stand-in host's trace side. The text and HTML renderers read the
+  # host character sets through iconv, which Windows lacks: their commands
+  # say so there.
   add_library(hosttrace STATIC
     host/host_stream.cpp
     host/printer.cpp
@@ -20,7 +20,8 @@ if(HF_TOOLS)
     host/trace.cpp
     host/cli.cpp
     host/library_path.cpp
-    host/text_unavailable.cpp)
+    host/text_unavailable.cpp
+    host/html_unavailable.cpp)
   target_include_directories(hosttrace PUBLIC ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(hosttrace PUBLIC qrvfa)
 

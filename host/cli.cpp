@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "html_cli.h"
 #include "library_path.h"
 #include "text_cli.h"
 
@@ -108,6 +109,14 @@ const char kTextExits[] =
     "     loaded, or a document the filter could not read (one line on standard\n"
     "     error)\n";
 
+const char kHtmlExits[] =
+    "  0  every document was rebuilt\n"
+    "  1  with --out, some documents were not converted (listed at the end); or\n"
+    "     the standard output could not be written\n"
+    "  2  a bad command line, an unreadable FILE, a filter library that cannot be\n"
+    "     loaded, or a document the filter could not read (one line on standard\n"
+    "     error)\n";
+
 const char kHelpHelp[] =
     "usage: htmlfilter help [COMMAND]\n"
     "\n"
@@ -121,8 +130,8 @@ const char kHelpExits[] =
 // All statuses of all commands, for `htmlfilter --help`.
 const char kMainExits[] =
     "  0  success\n"
-    "  1  check-resume: a resumed reading differs from the first; text: a document\n"
-    "     was not converted, or the output could not be written\n"
+    "  1  check-resume: a resumed reading differs from the first; text, html: a\n"
+    "     document was not converted, or the output could not be written\n"
     "  2  a bad command line, an unreadable file, or a filter library that cannot\n"
     "     be loaded (one line on standard error)\n"
     "  3  the filter stopped advancing in the document\n"
@@ -145,6 +154,8 @@ const CommandInfo kCommands[] = {
     {"check-resume", "save the reading state at every stop, return to each and compare", kCheckResumeHelp,
      kCheckResumeExits, true, &TraceMain},
     {"text", "render documents as text, one or many (into a folder)", kTextUsage, kTextExits, true, &TextMain},
+    {"html", "rebuild documents as standalone HTML pages, one or many (into a folder)", kHtmlUsage, kHtmlExits, true,
+     &HtmlMain},
     {"help", "show this help, or a command's (help COMMAND)", kHelpHelp, kHelpExits, false, &HelpMain},
 };
 

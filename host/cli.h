@@ -1,5 +1,6 @@
 // The command line of the htmlfilter tool. One table lists its commands
-// (`trace`, `check-resume`, `text`, `help`), each with its one-line summary,
+// (`trace`, `check-resume`, `text`, `html`, `help`), each with its one-line
+// summary,
 // its help text, its exit statuses and the function that runs it; `Main`
 // dispatches on it and answers `--help`, `COMMAND --help` and `--version`.
 // A new command is one more row of that table (see Commands() in cli.cpp).

@@ -113,6 +113,7 @@ TEST(Command, EachCommandsHelpListsItsOptionsFileTypesAndExitStatuses) {
       {"trace", {"--type", "--stop", "--chunk", "--no-merge", "--direct", "--help"}, {0, 2, 3, 4}},
       {"check-resume", {"--type", "--stop", "--chunk", "--no-merge", "--help"}, {0, 1, 2, 3, 4}},
       {"text", {"--type", "--width", "--ansi", "--hidden", "--out", "--jobs", "--help"}, {0, 1, 2}},
+      {"html", {"--type", "--out", "--jobs", "--help"}, {0, 1, 2}},
       {"help", {}, {0, 2}},
   };
   ASSERT_EQ(std::size(commands), AllCommands().size()) << "a command without a row here";
