@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: the layer order of the sources, the release build and
-# its tests, the same tests under AddressSanitizer and
+# its tests, the browser test of the html command (headless Chromium), the
+# same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, the host kit (install,
 # package, examples), the 32-bit x86 build with the whole suite and its traces,
 # the Windows DLLs with their export tables and the traces under wine, and a
@@ -29,6 +30,9 @@ echo "== release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j "$jobs"
 run_ctest build
+
+echo "== browser test (pages of htmlfilter html in headless Chromium; screenshots in build/browser)"
+scripts/browser-test.sh build | tee -a "$summary"
 
 echo "== sanitizer build and tests (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHF_SANITIZE=ON -DHF_BENCH=OFF >/dev/null
@@ -65,11 +69,13 @@ if [ -x fuzz/run-ci.sh ]; then
   fuzz/run-ci.sh build-fuzz
 fi
 # ctest counts a skipped test among those that passed and lists it after
-# its count; the host kit and the Windows checks close with their own counts.
+# its count; the host kit, the Windows checks and the browser test close with
+# their own counts.
 read -r total skipped kit < <(awk '
   /tests passed, 0 tests failed out of/ {n += $NF}
   /^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$/ {s++}
   /^(host kit|windows): [0-9]+ passed, 0 failed$/ {k += $(NF - 3)}
+  /^browser test: [0-9]+ of [0-9]+ pages passed$/ {k += $3}
   END {print n + 0, s + 0, k + 0}' "$summary")
 passed=$((total - skipped + kit))
 if [ "$skipped" -gt 0 ]; then
