@@ -2,12 +2,14 @@
 // sequences (tables, links, bookmarks, footnotes, properties), each with the
 // page derived by hand from what the calls say; the escaping of every value
 // for its place; hostile pages, whose output may hold only the markup the
-// renderer itself writes; the command line; and the fuzz corpora, read as
-// documents and as call sequences, which must give such pages too.
+// renderer itself writes; the command line; and real pages and the fuzz
+// corpora, read as documents and as call sequences, which must give such
+// pages too.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -790,6 +792,23 @@ TEST(HtmlFuzzCorpora, EveryDocumentGivesAPage) {
     }
   }
   EXPECT_GT(documents, 0u);
+}
+
+// Real pages of the shared corpus (every third of its 953 documents from
+// about ten generators, in path order) give only the renderer's markup too.
+TEST(HtmlRealPages, PagesGiveOnlyTheRenderersMarkup) {
+  const fs::path root = fs::path(HF_CORPUS_DIR) / "realworld";
+  if (!fs::is_directory(root)) GTEST_SKIP() << "no shared corpus at " << root;
+  std::vector<fs::path> paths;
+  for (const auto &entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".html") paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  ASSERT_GT(paths.size(), 900u);
+  for (size_t i = 0; i < paths.size(); i += 3) {
+    const std::string page = Page(ReadFile(paths[i].string()));
+    EXPECT_EQ(CheckMarkup(page).error, "") << paths[i];
+  }
 }
 
 TEST(HtmlFuzzCorpora, ArbitraryCallSequences) {
