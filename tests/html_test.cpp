@@ -387,6 +387,34 @@ TEST(HtmlDocument, TitleInTheHeadAndHiddenRegionsLeftOut) {
   EXPECT_EQ(Body(page), "<p style=\"text-align:start;font-size:12pt\">" + Base("visible text") + "</p>\n");
 }
 
+TEST(HtmlDocument, FootnotesAndNamedProperties) {
+  // The properties come before any text: the head. The footnote's mark is a
+  // link to its body after the text; the body's own repetition of the mark
+  // and the empty paragraph it opens with are not shown; the explicit black
+  // the body's formatting sent stays in force after it.
+  const std::string page =
+      Page("<meta name=author content=\"A &quot;B&quot;\"><meta name=X-Thing content=v>"
+           "<p>See<footnote>the <b>note</b></footnote> here.");
+  EXPECT_NE(Head(page).find("<meta name=\"referrer\" content=\"no-referrer\">\n"
+                            "<meta name=\"author\" content=\"A &quot;B&quot;\">\n"
+                            "<meta name=\"X-Thing\" content=\"v\">\n"),
+            std::string::npos)
+      << page;
+  const std::string black = "<span style=\"font-family:'Times New Roman',serif;font-size:12pt;color:#000000\">";
+  EXPECT_EQ(Body(page),
+            "<p style=\"text-align:start;font-size:12pt\">" +
+                Base("See<sup class=\"fnref\"><a href=\"#hf-note-1\" id=\"hf-ref-1\">1</a></sup>") + black +
+                " here.</span></p>\n"
+            "<section class=\"footnotes\">\n"
+            "<div class=\"footnote\" id=\"hf-note-1\"><div class=\"fnmark\"><a href=\"#hf-ref-1\">1</a></div>"
+            "<div class=\"fnbody\">\n"
+            "<p style=\"text-align:start;font-size:12pt\">" + black + "the </span>"
+            "<span style=\"font-family:'Times New Roman',serif;font-size:12pt;font-weight:bold;color:#000000\">note"
+            "</span></p>\n"
+            "</div></div>\n"
+            "</section>\n");
+}
+
 // ------------------------------------------------------------------------
 // Synthetic call sequences
 
