@@ -58,6 +58,11 @@ const char kTraceHelp[] =
     "                 must not depend on it (default 2048)\n"
     "  --no-merge     one line per character call instead of one per run\n"
     "  --direct       drive the direct parse interface instead of the read calls\n"
+    "  --known-target FIRST[|SECOND]=TARGET\n"
+    "                 with --direct: one entry of the parse's known-target list,\n"
+    "                 the strings that name a part the caller holds (an empty\n"
+    "                 FIRST and a missing SECOND are null) and the target an\n"
+    "                 image from that part gets; repeatable (default: no list)\n"
     "  -h, --help     this text\n"
     "FILE may be - for the standard input; put -- before a FILE whose name starts\n"
     "with -.\n";
@@ -413,7 +418,8 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
       arg.resize(eq);
       inlineValue = true;
     }
-    const bool takesValue = arg == "--type" || arg == "--stop" || arg == "--chunk";
+    const bool takesValue = arg == "--type" || arg == "--stop" || arg == "--chunk" ||
+                            (arg == "--known-target" && cmd->command == Command::kTrace);
     const bool flag = arg == "--no-merge" || (arg == "--direct" && cmd->command == Command::kTrace);
     if (!takesValue && !flag) return Fail(err, command, "unknown option " + arg + seeHelp);
     if (flag && inlineValue) return Fail(err, command, arg + " takes no value");
@@ -439,6 +445,12 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
       cmd->options.chunk = n;
     } else if (arg == "--no-merge") {
       cmd->options.merge = false;
+    } else if (arg == "--known-target") {
+      KnownTargetSpec spec;
+      if (!ParseKnownTarget(value, &spec)) {
+        return Fail(err, command, "--known-target: not FIRST[|SECOND]=TARGET with a number as TARGET: " + value);
+      }
+      cmd->options.knownTargets.push_back(spec);
     } else {
       cmd->options.direct = true;
     }
@@ -448,6 +460,9 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
     // Without stops the whole document is one read call and there is no point
     // to go back to: check at every kind of stop a host may ask for.
     cmd->options.stopPara = cmd->options.stopRow = cmd->options.stopRowDesc = true;
+  }
+  if (!cmd->options.knownTargets.empty() && !cmd->options.direct) {
+    return Fail(err, command, "--known-target needs --direct" + seeHelp);
   }
   return 0;
 }

@@ -1,22 +1,53 @@
-// The stand-in filter-access library (libqrvfa.so): the one function the
-// filter imports, FASwitchFilterContext, and the hook through which the host
-// tells it how to find the instance behind a direct-parse record.
-#pragma once
+/*
+ * qrvfa.h - the stand-in filter-access library (libqrvfa.so).
+ *
+ * The filter imports one function of the host's filter-access library,
+ * FASwitchFilterContext, through which the direct parse interface finds the
+ * instance behind a parse record. This stand-in gives one instance per parse
+ * record: the host prepares the record (which filter, which stream, which
+ * file type, which user values), the first FASwitchFilterContext for the
+ * record makes the instance, later ones give the same instance, and the
+ * host releases it after IODestroyHtml. The records are told apart by the
+ * address of their Context block. The library is safe to use from several
+ * threads, one record per thread.
+ */
+#ifndef QRVFA_H
+#define QRVFA_H
+
 #include "htmlfilter.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Makes or finds the instance that belongs to the parse record whose block at
- * byte 552 is `block`; `routines` is the 121-slot table at byte 1060 of it. */
-typedef Proc *(*QrvfaContextFactory)(void *block, VwRoutine *routines, void *context);
+/* How the instance of one parse record is made. */
+typedef struct QrvfaContextSetup {
+  const VwRoutine *Filter; /* the filter's routine table as VwGetRtns filled it */
+  HostStream *Host;        /* the host stream the record reads */
+  uint16_t FileType;       /* given to VwStreamOpen */
+  uint32_t User1, User2;   /* given to VwSetUser */
+} QrvfaContextSetup;
 
-/* Installs the factory that FASwitchFilterContext calls (null removes it) and
- * returns the one it replaces. Without a factory FASwitchFilterContext
- * returns null. */
-VW_HOST_EXPORT QrvfaContextFactory QrvfaSetContextFactory(QrvfaContextFactory factory, void *context);
+/* Prepares the parse record whose Context block is `block` (the setup is
+ * copied). Returns 0, or -1 when the record is prepared already or an
+ * argument is missing. */
+VW_HOST_EXPORT int32_t QrvfaPrepareContext(void *block, const QrvfaContextSetup *setup);
+
+/* The first call for a prepared record makes its instance: VwAllocProc,
+ * VwLocalUp over the host stream (the buffered stream record goes into the
+ * record's Stream), VwSetUser and VwStreamOpen; no output routine is
+ * installed (the filter takes them from the record). Later calls give the
+ * same instance. Null for a record not prepared, or when the instance cannot
+ * be made. */
+VW_HOST_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines);
+
+/* Frees the record's instance and its buffered stream (VwLocalDown,
+ * VwFreeProc; the stream must have been closed, as IODestroyHtml does) and
+ * forgets the record, which may then be prepared again. */
+VW_HOST_EXPORT void FAReleaseFilterContext(void *block);
 
 #ifdef __cplusplus
 }
 #endif
+
+#endif /* QRVFA_H */

@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "cli.h"
 #include "host_stream.h"
 #include "printer.h"
+#include "qrvfa.h"
 #include "recorder.h"
 
 namespace hf::host {
@@ -44,8 +47,8 @@ bool Take(const VwRoutine *table, int position, Fn *fn) {
   return table[position] != nullptr;
 }
 
-bool LoadFilter(VwGetRtnsFn getRtns, Filter *f, std::string *err) {
-  VwRoutine table[VW_RTN_TABLE_SIZE] = {};
+// Fills `table` (VW_RTN_TABLE_SIZE entries) and *f from it.
+bool LoadFilter(VwGetRtnsFn getRtns, VwRoutine *table, Filter *f, std::string *err) {
   if (!getRtns || getRtns(table, 29) != table) {
     err->append("htmlfilter: VwGetRtns did not fill the routine table\n");
     return false;
@@ -70,8 +73,8 @@ bool CheckOptions(const std::string &bytes, const TraceOptions &o, std::string *
     err->append("htmlfilter: document too large\n");
     return false;
   }
-  if (o.direct) {
-    err->append("htmlfilter: --direct: direct parse interface not built yet\n");
+  if (!o.knownTargets.empty() && !o.direct) {
+    err->append("htmlfilter: --known-target needs --direct (only a direct parse has a known-target list)\n");
     return false;
   }
   return true;
@@ -234,16 +237,120 @@ void ReportMismatch(std::string *out, size_t index, size_t count, const Point &p
   out->push_back('\n');
 }
 
+// The known-target list of a direct parse, built from the options; it holds
+// pointers into the options' strings.
+struct KnownTargets {
+  std::vector<VwKnownTarget> entries;
+  VwKnownTargetList list;
+  explicit KnownTargets(const std::vector<KnownTargetSpec> &specs) : entries(specs.size()) {
+    for (size_t i = 0; i < specs.size(); ++i) {
+      std::memset(&entries[i], 0, sizeof entries[i]);
+      entries[i].First = specs[i].hasFirst ? specs[i].first.c_str() : nullptr;
+      entries[i].Second = specs[i].hasSecond ? specs[i].second.c_str() : nullptr;
+      entries[i].Target = specs[i].target;
+    }
+    std::memset(&list, 0, sizeof list);
+    list.EntrySize = sizeof(VwKnownTarget);
+    list.CountA = 0;
+    list.CountB = uint32_t(entries.size());
+    list.Entries = entries.data();
+  }
+};
+
+// The direct parse: one parse record over the document, its instance made
+// by the stand-in filter-access library, IOInitializeHtml, IOParseHtml until
+// it returns -1, IODestroyHtml, and the release of the instance.
+int RunDirect(const VwRoutine *table, const std::string &bytes, const TraceOptions &options, Recorder *rec,
+              std::string *err) {
+  VwRoutine direct[VW_DIRECT_TABLE_SIZE] = {};
+  auto doSpecial = reinterpret_cast<VwDoSpecialFn>(table[VW_RTN_DOSPECIAL]);
+  if (!doSpecial || doSpecial(0, direct) != direct || !direct[VW_DIRECT_INITIALIZE] || !direct[VW_DIRECT_PARSE] ||
+      !direct[VW_DIRECT_DESTROY]) {
+    err->append("htmlfilter: VwDoSpecial did not give the direct parse routines\n");
+    return kExitUsage;
+  }
+  auto initialize = reinterpret_cast<IOInitializeHtmlFn>(direct[VW_DIRECT_INITIALIZE]);
+  auto parse = reinterpret_cast<IOParseHtmlFn>(direct[VW_DIRECT_PARSE]);
+  auto destroy = reinterpret_cast<IODestroyHtmlFn>(direct[VW_DIRECT_DESTROY]);
+
+  MemoryStream host;
+  InitMemoryStream(&host, bytes, options.chunk);
+  const KnownTargets known(options.knownTargets);
+  auto record = std::make_unique<VwParseRecord>();
+  std::memset(record.get(), 0, sizeof *record);
+  for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) record->Routines[slot - 1] = RecordingRoutine(slot);
+  if (!options.knownTargets.empty()) record->KnownTargets = &known.list;
+  const QrvfaContextSetup setup = {table, &host.routines, options.fileType, kUser1, kUser2};
+  if (QrvfaPrepareContext(record->Context, &setup) != 0) {
+    err->append("htmlfilter: the filter-access library refused the parse record\n");
+    return kExitUsage;
+  }
+
+  Printer *printer = rec->printer;
+  const std::string &text = *printer->Out();
+  printer->Line("> IOInitializeHtml");
+  Result(printer, initialize(0, record.get()));
+  printer->End();
+
+  int status = kExitOk;
+  const uint32_t maxReads = ReadCap(bytes);
+  ReadCall previous;
+  for (uint32_t n = 0;; ++n) {
+    if (n == maxReads) {
+      printer->Line("! no progress");
+      status = kExitNoProgress;
+      break;
+    }
+    printer->Line("> IOParseHtml");
+    const size_t begin = text.size();
+    const int16_t r = parse(0, record.get());
+    printer->Flush();
+    uint32_t saved;
+    std::memcpy(&saved, record->Save, sizeof saved);  // the position the next call continues at
+    const ReadCall call{begin, text.size(), saved};
+    Result(printer, r);
+    printer->End();
+    if (r == -1) break;
+    if (n > 0 && call.Repeats(text, previous)) {
+      printer->Line("! no progress");
+      status = kExitNoProgress;
+      break;
+    }
+    previous = call;
+  }
+  destroy(0, record.get());
+  FAReleaseFilterContext(record->Context);
+  if (status == kExitOk && rec->badUser) status = kExitUserValues;
+  return status;
+}
+
 }  // namespace
+
+bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec) {
+  *spec = KnownTargetSpec();
+  const size_t eq = text.rfind('=');
+  if (eq == std::string::npos || !ParseNumber(text.c_str() + eq + 1, 0, UINT32_MAX, &spec->target)) return false;
+  const std::string strings = text.substr(0, eq);
+  const size_t bar = strings.find('|');
+  spec->first = strings.substr(0, bar);
+  spec->hasFirst = !spec->first.empty();
+  if (bar != std::string::npos) {
+    spec->second = strings.substr(bar + 1);
+    spec->hasSecond = true;
+  }
+  return true;
+}
 
 int RunTrace(VwGetRtnsFn getRtns, const std::string &bytes, const TraceOptions &options, std::string *out,
              std::string *err) {
   Filter f;
-  if (!CheckOptions(bytes, options, err) || !LoadFilter(getRtns, &f, err)) return kExitUsage;
+  VwRoutine table[VW_RTN_TABLE_SIZE] = {};
+  if (!CheckOptions(bytes, options, err) || !LoadFilter(getRtns, table, &f, err)) return kExitUsage;
 
   Printer printer(out, options.merge);
   Recorder rec = MakeRecorder(&printer, options);
   ScopedRecorder scope(&rec);
+  if (options.direct) return RunDirect(table, bytes, options, &rec, err);
 
   Instance inst(f, bytes, options.chunk);
   if (!inst.Start(err)) return kExitUsage;
@@ -283,7 +390,8 @@ int CheckResume(VwGetRtnsFn getRtns, const std::string &bytes, const TraceOption
                 std::string *err) {
   if (!err) err = out;
   Filter f;
-  if (!CheckOptions(bytes, options, err) || !LoadFilter(getRtns, &f, err)) return kExitUsage;
+  VwRoutine table[VW_RTN_TABLE_SIZE] = {};
+  if (!CheckOptions(bytes, options, err) || !LoadFilter(getRtns, table, &f, err)) return kExitUsage;
 
   std::string first;
   Printer printer(&first, options.merge);

@@ -5,10 +5,19 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "htmlfilter.h"
 
 namespace hf::host {
+
+// One entry of the known-target list handed to the direct parse interface:
+// up to two strings (a missing one is null) and the target an image gets.
+struct KnownTargetSpec {
+  bool hasFirst = false, hasSecond = false;
+  std::string first, second;
+  uint32_t target = 0;
+};
 
 struct TraceOptions {
   uint16_t fileType = VW_FILETYPE_HTML;
@@ -18,7 +27,13 @@ struct TraceOptions {
   uint32_t chunk = VW_HOST_READ_COUNT;  // most bytes per host read, 1..2048
   bool merge = true;                    // one line per run of SoEmitChar calls
   bool direct = false;                  // drive the direct parse interface
+  std::vector<KnownTargetSpec> knownTargets;  // the direct parse's known-target list (none when empty)
 };
+
+// Reads FIRST[|SECOND]=TARGET (an empty FIRST is a null first string, a
+// missing |SECOND a null second one; TARGET hex or decimal). False when the
+// text has no "=" or TARGET is not a number.
+bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec);
 
 // Exit statuses of both commands.
 constexpr int kExitOk = 0;
@@ -29,7 +44,12 @@ constexpr int kExitUserValues = 4;  // an output routine got wrong user values
 
 // Drives the filter whose routine table `getRtns` fills over `bytes` and
 // appends the trace to *out; messages for status 2 go to *err. Returns the
-// exit status.
+// exit status. With `direct` the filter is driven through the direct parse
+// interface: one parse record, whose instance the stand-in filter-access
+// library makes, IOInitializeHtml, IOParseHtml until it returns -1 and
+// IODestroyHtml; a parse that no longer advances is one whose IOParseHtml
+// makes the calls of the one before and leaves the record's saved position
+// where that one left it.
 int RunTrace(VwGetRtnsFn getRtns, const std::string &bytes, const TraceOptions &options, std::string *out,
              std::string *err);
 

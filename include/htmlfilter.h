@@ -205,6 +205,56 @@ typedef struct VwLinkRecord {
 } VwLinkRecord;
 VW_STATIC_ASSERT(sizeof(VwLinkRecord) == 12, "link record is 12 bytes");
 
+/* One border of a graphic record: a linked image's frame in the link
+ * colour, or no border at all. */
+typedef struct VwGraphicBorder {
+  uint32_t Width;    /* twips; 0 without a border */
+  uint32_t Colour;   /* 0x00BBGGRR */
+  uint32_t NoBorder; /* 1 when the side has no border */
+  uint32_t Zero[2];
+} VwGraphicBorder;
+VW_STATIC_ASSERT(sizeof(VwGraphicBorder) == 20, "graphic border is 20 bytes");
+
+/* Graphic record passed with SoGraphic: an image the host fetches and places.
+ * All fields are u32; the ones not listed are 0.
+ *   OFFSET SIZE FIELD
+ *   0x00   4    Size: 160
+ *   0x04   4    AltGiven: 4 when AltId holds a string id, else 0
+ *   0x08   4    One: 1
+ *   0x10   8    Height, Width: when both are non-zero, else 0 (twips; a
+ *               percentage is passed negated)
+ *   0x28   8    Height2, Width2: the same again
+ *   0x30   80   Borders[4]
+ *   0x80   4    NoSize: 4 when width or height is 0, else 0
+ *   0x84   4    Target: what SoNewTarget wrote, or the target of a known-target
+ *               list entry
+ *   0x88   4    Minus1: 0xFFFFFFFF
+ *   0x8C   4    AltId: the alternative text's string id, or 0xFFFFFFFF */
+typedef struct VwGraphicRecord {
+  uint32_t Size;
+  uint32_t AltGiven;
+  uint32_t One;
+  uint32_t Zero0C;
+  int32_t Height;
+  int32_t Width;
+  uint32_t Zero18[4];
+  int32_t Height2;
+  int32_t Width2;
+  VwGraphicBorder Borders[4];
+  uint32_t NoSize;
+  uint32_t Target;
+  uint32_t Minus1;
+  uint32_t AltId;
+  uint32_t Zero90[4];
+} VwGraphicRecord;
+VW_STATIC_ASSERT(sizeof(VwGraphicRecord) == 160, "graphic record is 160 bytes");
+VW_STATIC_ASSERT(offsetof(VwGraphicRecord, Height) == 0x10, "graphic height at 0x10");
+VW_STATIC_ASSERT(offsetof(VwGraphicRecord, Height2) == 0x28, "graphic second height at 0x28");
+VW_STATIC_ASSERT(offsetof(VwGraphicRecord, Borders) == 0x30, "graphic borders at 0x30");
+VW_STATIC_ASSERT(offsetof(VwGraphicRecord, NoSize) == 0x80, "graphic no-size flag at 0x80");
+VW_STATIC_ASSERT(offsetof(VwGraphicRecord, Target) == 0x84, "graphic target at 0x84");
+VW_STATIC_ASSERT(offsetof(VwGraphicRecord, AltId) == 0x8C, "graphic alternative text at 0x8C");
+
 /* ------------------------------------------------------------------------ */
 /* Output routine slots                                                      */
 /* ------------------------------------------------------------------------ */
@@ -437,12 +487,159 @@ typedef VwRoutine *(VW_CALL *VwDoSpecialFn)(uint32_t, VwRoutine *);
 typedef VwRoutine *(VW_CALL *VwGetRtnsFn)(VwRoutine *, uint16_t);
 
 /* ------------------------------------------------------------------------ */
+/* The direct parse interface                                                */
+/* ------------------------------------------------------------------------ */
+
+/* Another component of the host (typically a filter that meets HTML inside
+ * its own document) runs the parser on an HTML stream within its own output
+ * context. It keeps the whole reading state in a parse record of its own and
+ * calls, after VwDoSpecial has given it the three routines:
+ *   IOInitializeHtml once, IOParseHtml until it returns -1, IODestroyHtml once.
+ * Each call switches to the instance that the host's FASwitchFilterContext
+ * gives for the record, installs the record's output routines in it, works,
+ * and writes the reading state back into the record. The end of the document
+ * is not sent as a break (SoEmitBreak 2, 0): IOParseHtml returns -1. Between
+ * calls the caller may keep copies of the record's first 552 bytes to return
+ * to earlier points. */
+
+/* Positions in the table that VwDoSpecial fills (2 and 3 are left as they
+ * are); the table needs VW_DIRECT_TABLE_SIZE entries. */
+#define VW_DIRECT_INITIALIZE 0
+#define VW_DIRECT_PARSE 1
+#define VW_DIRECT_DESTROY 4
+#define VW_DIRECT_TABLE_SIZE 5
+
+/* One entry of a known-target list: a part the caller already holds, named by
+ * up to two strings (NUL-terminated, 8-bit; either may be null). A link whose
+ * address, or an image whose source, is contained in one of the strings
+ * refers to that part.
+ *   32-bit OFFSET  64-bit OFFSET  SIZE      FIELD
+ *   0x00           0x00           4         Reserved0
+ *   0x04           0x08           pointer   First
+ *   0x08           0x10           4         Reserved1
+ *   0x0C           0x18           pointer   Second
+ *   0x10           0x20           4         Reserved2
+ *   0x14           0x24           4         Target: what an image receives as its target
+ *   size 0x18      size 0x28 */
+typedef struct VwKnownTarget {
+  uint8_t Reserved0[4];
+  const char *First;
+  uint8_t Reserved1[4];
+  const char *Second;
+  uint8_t Reserved2[4];
+  uint32_t Target;
+} VwKnownTarget;
+
+/* The known-target list, read in place for the duration of each call. The
+ * entries are EntrySize bytes apart (at least the size of VwKnownTarget);
+ * their number is the difference of the two counts (the larger less the
+ * smaller). A list whose EntrySize is smaller than VwKnownTarget is not read.
+ *   32-bit OFFSET  64-bit OFFSET  SIZE      FIELD
+ *   0x00           0x00           12        Reserved0
+ *   0x0C           0x0C           4         EntrySize
+ *   0x10           0x10           4         CountA
+ *   0x14           0x14           4         CountB
+ *   0x18           0x18           8         Reserved1
+ *   0x20           0x20           pointer   Entries: the first entry
+ *   size 0x24      size 0x28 */
+typedef struct VwKnownTargetList {
+  uint8_t Reserved0[12];
+  uint32_t EntrySize;
+  uint32_t CountA;
+  uint32_t CountB;
+  uint8_t Reserved1[8];
+  const VwKnownTarget *Entries;
+} VwKnownTargetList;
+
+/* The parse record, owned by the caller. Allocate it by its size
+ * (sizeof(VwParseRecord), VW_PARSE_RECORD_SIZE), zero it, and fill Routines,
+ * Stream (or let FASwitchFilterContext fill it) and KnownTargets. On 32-bit
+ * targets the offsets are those of the host engine; on 64-bit targets the
+ * same fields follow in the same order at natural alignment, the reserved
+ * gaps between them keeping their sizes.
+ *   32-bit OFFSET  64-bit OFFSET  SIZE           FIELD
+ *   0              0              552            Save: the save record of this parse; its
+ *                                                first u32 is the stream position at which
+ *                                                the next call continues
+ *   552            552            508            Context: the host's block; its address is
+ *                                                passed to FASwitchFilterContext
+ *   1060           1064           121 pointers   Routines: output routines, slot 1 first
+ *                                                (a null entry is the empty routine)
+ *   1544           2032           4              Reserved0
+ *   1548           2036           4              HostA: when 0 on entry, HostA and HostB
+ *                                                become HostDefault (before the switch)
+ *   1552           2040           4              Reserved1
+ *   1556           2044           4              HostB
+ *   1560           2048           12             Reserved2
+ *   1572           2064           pointer        KnownTargets: the caller's list, or null
+ *   1576           2072           pointer        Stream: the buffered stream record to read
+ *   1580           2080           24             Reserved3
+ *   1604           2104           4              HostDefault
+ *   1608           2108           8              Reserved4
+ *   size 1616      size 2120
+ * During each call the instance keeps a copy of the whole record, so the
+ * filter sees the caller's fields (the known-target list among them). */
+typedef struct VwParseRecord {
+  uint8_t Save[VW_SAVEDATA_SIZE];
+  uint8_t Context[508];
+  VwRoutine Routines[VW_SO_SLOT_COUNT];
+  uint8_t Reserved0[4];
+  uint32_t HostA;
+  uint8_t Reserved1[4];
+  uint32_t HostB;
+  uint8_t Reserved2[12];
+  const VwKnownTargetList *KnownTargets;
+  StreamRecord *Stream;
+  uint8_t Reserved3[24];
+  uint32_t HostDefault;
+  uint8_t Reserved4[8];
+} VwParseRecord;
+
+#define VW_IF_32BIT(a, b) (sizeof(void *) == 4 ? (a) : (b))
+#define VW_PARSE_RECORD_SIZE VW_IF_32BIT(1616u, 2120u)
+
+VW_STATIC_ASSERT(sizeof(void *) == 4 || sizeof(void *) == 8, "32-bit or 64-bit pointers");
+VW_STATIC_ASSERT(sizeof(VwKnownTarget) == VW_IF_32BIT(0x18, 0x28), "known-target entry size");
+VW_STATIC_ASSERT(offsetof(VwKnownTarget, First) == VW_IF_32BIT(0x04, 0x08), "known-target first string");
+VW_STATIC_ASSERT(offsetof(VwKnownTarget, Second) == VW_IF_32BIT(0x0C, 0x18), "known-target second string");
+VW_STATIC_ASSERT(offsetof(VwKnownTarget, Target) == VW_IF_32BIT(0x14, 0x24), "known-target target");
+VW_STATIC_ASSERT(sizeof(VwKnownTargetList) == VW_IF_32BIT(0x24, 0x28), "known-target list size");
+VW_STATIC_ASSERT(offsetof(VwKnownTargetList, EntrySize) == 0x0C, "known-target entry size field");
+VW_STATIC_ASSERT(offsetof(VwKnownTargetList, CountA) == 0x10, "known-target first count");
+VW_STATIC_ASSERT(offsetof(VwKnownTargetList, CountB) == 0x14, "known-target second count");
+VW_STATIC_ASSERT(offsetof(VwKnownTargetList, Entries) == 0x20, "known-target entries");
+VW_STATIC_ASSERT(sizeof(VwParseRecord) == VW_PARSE_RECORD_SIZE, "parse record size");
+VW_STATIC_ASSERT(offsetof(VwParseRecord, Context) == 552, "parse record block");
+VW_STATIC_ASSERT(offsetof(VwParseRecord, Routines) == VW_IF_32BIT(1060, 1064), "parse record routines");
+VW_STATIC_ASSERT(offsetof(VwParseRecord, HostA) == VW_IF_32BIT(1548, 2036), "parse record HostA");
+VW_STATIC_ASSERT(offsetof(VwParseRecord, HostB) == VW_IF_32BIT(1556, 2044), "parse record HostB");
+VW_STATIC_ASSERT(offsetof(VwParseRecord, KnownTargets) == VW_IF_32BIT(1572, 2064), "parse record known targets");
+VW_STATIC_ASSERT(offsetof(VwParseRecord, Stream) == VW_IF_32BIT(1576, 2072), "parse record stream");
+VW_STATIC_ASSERT(offsetof(VwParseRecord, HostDefault) == VW_IF_32BIT(1604, 2104), "parse record HostDefault");
+
+/* Switches to the record's instance and starts the section (without
+ * SoSectionBegin); stores the stream position in the record. Returns 1, or 0
+ * when the record has no instance or no stream. */
+VW_EXPORT int16_t VW_CALL IOInitializeHtml(uint32_t ignored, VwParseRecord *record);
+/* Loads the record's reading state, positions the stream there and reads as
+ * VwStreamRead does; writes the state back. Returns 1, or -1 at the end of
+ * the document, when the saved position cannot be reached, or when the record
+ * has no instance or no stream. */
+VW_EXPORT int16_t VW_CALL IOParseHtml(uint32_t ignored, VwParseRecord *record);
+/* Loads the record's reading state and closes the stream (VwStreamClose). */
+VW_EXPORT void VW_CALL IODestroyHtml(uint32_t ignored, VwParseRecord *record);
+
+typedef int16_t (VW_CALL *IOInitializeHtmlFn)(uint32_t, VwParseRecord *);
+typedef int16_t (VW_CALL *IOParseHtmlFn)(uint32_t, VwParseRecord *);
+typedef void (VW_CALL *IODestroyHtmlFn)(uint32_t, VwParseRecord *);
+
+/* ------------------------------------------------------------------------ */
 /* The host's filter-access library (qrvfa), imported by the filter          */
 /* ------------------------------------------------------------------------ */
 
-/* Given the block at byte 552 of a direct-parse record and the 121-slot
- * routine table at byte 1060 of it, returns the instance that belongs to that
- * caller. */
+/* Given the block of a parse record (its Context) and the record's routine
+ * table (its Routines), returns the instance that belongs to that caller, or
+ * null. */
 VW_HOST_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines);
 
 #ifdef __cplusplus

@@ -25,7 +25,7 @@ LAYERS = [
     ("tables", ["tables/"]),
     ("tags", ["tags/"]),
     ("reader", ["reader/"]),
-    ("entry", ["frame/entry.cpp"]),  # the exported entry points of the frame
+    ("entry", ["frame/entry.cpp", "frame/direct.cpp"]),  # the exported entry points, the direct parse routines
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

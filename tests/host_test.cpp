@@ -465,16 +465,17 @@ TEST_F(Driver, WrongUserValuesReadOnAndExitFour) {
             "< 0x0\n");
 }
 
-TEST_F(Driver, BadOptionsAndDirectExitTwo) {
+TEST_F(Driver, BadOptionsExitTwo) {
   TraceOptions o;
   o.chunk = 0;
   EXPECT_EQ(Run(Script::kNormal, "a", o), kExitUsage);
   o.chunk = 2049;
   EXPECT_EQ(Run(Script::kNormal, "a", o), kExitUsage);
+  // Only a direct parse has a known-target list.
   o = TraceOptions();
-  o.direct = true;
+  o.knownTargets.push_back(KnownTargetSpec());
   EXPECT_EQ(Run(Script::kNormal, "a", o), kExitUsage);
-  EXPECT_NE(err.find("direct parse interface not built yet"), std::string::npos) << err;
+  EXPECT_NE(err.find("--known-target needs --direct"), std::string::npos) << err;
   EXPECT_EQ(out, "");
 }
 
@@ -549,6 +550,24 @@ TEST(CommandLine, AcceptsTheOptions) {
   EXPECT_EQ(cmd.options.fileType, 0xFFFF);
   ASSERT_EQ(Parse({"trace", "--type", "0", "f"}, &cmd, &err), 0) << err;
   EXPECT_EQ(cmd.options.fileType, 0);
+
+  // Known targets: the target after the last "=", the strings split at the
+  // first "|", an empty first string and a missing second one null.
+  ASSERT_EQ(Parse({"trace", "--direct", "--known-target", "a=b|c=0x10", "--known-target=|x=7",
+                   "--known-target", "cid:p=1", "f"},
+                  &cmd, &err),
+            0)
+      << err;
+  ASSERT_EQ(cmd.options.knownTargets.size(), 3u);
+  const KnownTargetSpec &k0 = cmd.options.knownTargets[0];
+  EXPECT_TRUE(k0.hasFirst && k0.hasSecond);
+  EXPECT_EQ(k0.first, "a=b");
+  EXPECT_EQ(k0.second, "c");
+  EXPECT_EQ(k0.target, 0x10u);
+  const KnownTargetSpec &k1 = cmd.options.knownTargets[1];
+  EXPECT_TRUE(!k1.hasFirst && k1.hasSecond && k1.second == "x" && k1.target == 7);
+  const KnownTargetSpec &k2 = cmd.options.knownTargets[2];
+  EXPECT_TRUE(k2.hasFirst && !k2.hasSecond && k2.first == "cid:p" && k2.target == 1);
 }
 
 TEST(CommandLine, RejectsBadOptionsWithStatusTwo) {
@@ -572,6 +591,11 @@ TEST(CommandLine, RejectsBadOptionsWithStatusTwo) {
       {"trace", "--no-merge=1", "f"},
       {"trace", "--verbose", "f"},
       {"check-resume", "--direct", "f"},
+      {"trace", "--known-target", "a=1", "f"},
+      {"trace", "--direct", "--known-target", "a", "f"},
+      {"trace", "--direct", "--known-target", "a=x", "f"},
+      {"trace", "--direct", "--known-target", "a=", "f"},
+      {"check-resume", "--known-target", "a=1", "f"},
   };
   for (const auto &args : bad) {
     std::vector<const char *> argv = {"htmlfilter"};

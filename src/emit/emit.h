@@ -2,9 +2,10 @@
 // Document characters, Unicode code points, literal strings and the
 // paragraph break, with the last emitted character and the paragraph bits
 // they keep; the three paragraph closing rules; texts registered with the
-// host; the description of link and image targets; and the announcement of
-// an image. The element stack, the formatting levels, lists and the tag
-// handlers all use these; they call nothing above the lexer.
+// host; the description of link and image targets with the caller's known
+// targets; and the announcement of an image. The element stack, the
+// formatting levels, lists and the tag handlers all use these; they call
+// nothing above the lexer.
 #pragma once
 #include <stdint.h>
 
@@ -52,10 +53,26 @@ enum TargetKind : uint32_t {
 // Returns what the host wrote for the target.
 uint32_t DescribeTarget(uint32_t kind, uint32_t stringId, Proc *proc);
 
+// The entry of the caller's known-target list (direct parse only) one of
+// whose strings contains `text`; the first in list order, or null without a
+// list or a match. An empty text matches nothing.
+bool FindKnownTarget(const char *text, const Proc *proc, VwKnownTarget *found);
+
 // --- Images ------------------------------------------------------------------
 
-// Announces the image whose source text has the host string id `stringId`,
-// with an alternative-text id (-1 none), a border and a size (0 = none).
+// Border of an image without a border attribute (two pixels).
+constexpr int32_t kDefaultImageBorder = 30;
+
+// Announces an image whose source is still text (So slot 45): a source the
+// caller's known-target list holds (a "cid:" prefix aside) takes that entry's
+// target, any other is registered and described as an address. With an
+// alternative-text id (-1 none), a border (a linked image with a non-zero
+// border is framed in the link colour) and a size (0 = none). A blank after
+// the image is kept.
+void AnnounceGraphic(const char *source, int32_t altId, int32_t border, int32_t width, int32_t height,
+                     Proc *proc);
+// The same for a source registered already, with the host string id
+// `stringId`: always described as an address.
 void AnnounceGraphicById(int32_t stringId, int32_t altId, int32_t border, int32_t width, int32_t height,
                          Proc *proc);
 

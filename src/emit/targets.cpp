@@ -1,5 +1,6 @@
-// Texts registered with the host, and the description of a target: the two
-// steps by which links, bookmarks and images name what they point at.
+// Texts registered with the host, the description of a target, and the
+// caller's known targets: how links, bookmarks and images name what they
+// point at.
 #include <cstring>
 
 #include "emit/emit.h"
@@ -32,6 +33,34 @@ uint32_t DescribeTarget(uint32_t kind, uint32_t stringId, Proc *proc) {
   SoValue(proc, SO_VALUE_TARGET, kind, stringId, 0);
   SoValue(proc, SO_VALUE_TARGETEND, 0, 0, 0);
   return target;
+}
+
+namespace {
+
+bool Contains(const char *haystack, const char *needle) {
+  return haystack && std::strstr(haystack, needle) != nullptr;
+}
+
+}  // namespace
+
+bool FindKnownTarget(const char *text, const Proc *proc, VwKnownTarget *found) {
+  // Only a direct parse has a list: the caller's, as copied at the start of
+  // this call. It is the host's and read in place.
+  if (!proc->directParse || !text[0]) return false;
+  const VwKnownTargetList *list = proc->hostParseArea.KnownTargets;
+  if (!list || !list->Entries || list->EntrySize < sizeof(VwKnownTarget)) return false;
+  const uint32_t count = list->CountA > list->CountB ? list->CountA - list->CountB : list->CountB - list->CountA;
+  const auto *entries = reinterpret_cast<const uint8_t *>(list->Entries);
+  for (uint32_t i = 0; i < count; ++i) {
+    // Entries are EntrySize bytes apart, which need not keep their alignment.
+    VwKnownTarget entry;
+    std::memcpy(&entry, entries + size_t(i) * list->EntrySize, sizeof entry);
+    if (Contains(entry.First, text) || Contains(entry.Second, text)) {
+      *found = entry;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace hf

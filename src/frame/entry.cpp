@@ -1,7 +1,8 @@
 // The exported entry points of the frame: identity, instance lifecycle, the
 // output routine table, stream open and close, and the save record copies.
 // The reading entry points live with the reading loop, the stream positions
-// with the buffered stream.
+// with the buffered stream, the direct parse routines (and VwDoSpecial, which
+// hands them out) in direct.cpp.
 #include <cstring>
 
 #include "frame/alloc.h"
@@ -167,9 +168,5 @@ VW_EXPORT int16_t VW_CALL VwSetData(const void *buffer, Proc *proc) {
   if (buffer && proc) std::memcpy(&proc->save, buffer, sizeof(SaveData));
   return 0;
 }
-
-// The direct parse routines come with the direct parse interface; until then
-// the caller's table is returned as it was.
-VW_EXPORT VwRoutine *VW_CALL VwDoSpecial(uint32_t ignored, VwRoutine *table) { return table; }
 
 }  // extern "C"

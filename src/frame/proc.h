@@ -9,9 +9,9 @@
 // them: ElementEntry::spare, ListLevelRecord::pad0 and pad1,
 // FormatLevel::spare0 and spare1, SaveData::reserved and
 // Proc::spanColorActive. Others hold state of parts still to come and are
-// only zeroed so far: SaveData::directParsePos, linkId, footnoteNumber,
-// currentRow, currentColumn, cellCounter, tableResumePos, framesetDepth,
-// describedRows, nextRowPos, contentPos, and Proc::hostParseArea.
+// only zeroed so far: SaveData::footnoteNumber, currentRow, currentColumn,
+// cellCounter, tableResumePos, framesetDepth, describedRows, nextRowPos and
+// contentPos.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -259,7 +259,6 @@ struct AttributeEntry {
 };
 
 constexpr int kMaxAttributes = 16;
-constexpr int kHostParseAreaSize = 1616;
 
 // An index over the level pool: open addressing by content, so that finding
 // an equal level does not walk the whole pool. It holds no state of its own
@@ -369,7 +368,9 @@ struct ScanMemo {
 // The instance record. Fields in order; SaveData first.
 struct Proc {
   hf::SaveData save;
-  uint8_t hostParseArea[hf::kHostParseAreaSize];
+  // Under the direct parse interface, a copy of the caller's whole parse
+  // record, taken at the start of every call (its known-target list).
+  VwParseRecord hostParseArea;
   uint32_t directParse;
   uint32_t spanColorActive;  // unused: the state lives in the save record (keeps the layout)
   uint16_t rawAttributeId;

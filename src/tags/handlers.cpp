@@ -18,7 +18,10 @@ void StartItemTag(TokenRecord *, Proc *proc) { StartListItem(proc); }
 
 constexpr StartTable MakeStartTable() {
   StartTable t{};
+  t[kTagA] = StartAnchor;
   t[kTagAddress] = StartAddress;
+  t[kTagApplet] = StartApplet;
+  t[kTagArea] = StartArea;
   t[kTagBase] = StartBase;
   t[kTagBasefont] = StartBaseFont;
   t[kTagBlockquote] = StartBlockquote;
@@ -31,20 +34,26 @@ constexpr StartTable MakeStartTable() {
   t[kTagDiv] = StartDivision;
   t[kTagDl] = StartDefinitionList;
   t[kTagDt] = StartDefinitionTerm;
+  t[kTagFig] = StartFigure;
   t[kTagFont] = StartFont;
   t[kTagFootnote] = StartFootnote;
   t[kTagForm] = StartForm;
+  t[kTagFrame] = StartFrame;
   t[kTagFrameset] = StartFrameset;
   for (uint8_t tag = kTagH1; tag <= kTagH6; ++tag) t[tag] = StartHeading;
   t[kTagHead] = StartHead;
   t[kTagHr] = StartRule;
   t[kTagHtml] = StartHtml;
   t[kTagHtmlplus] = StartHtml;
+  t[kTagImage] = StartImage;
+  t[kTagImg] = StartImg;
+  t[kTagInc] = StartInclude;
   t[kTagInput] = StartInput;
   t[kTagL] = StartLine;
   t[kTagLh] = StartListHeader;
   t[kTagLi] = StartItemTag;
   t[kTagLink] = StartLink;
+  t[kTagMap] = StartMap;
   t[kTagMenu] = StartList;
   t[kTagMeta] = StartMeta;
   t[kTagNoframes] = StartNoframes;
@@ -64,7 +73,9 @@ constexpr StartTable MakeStartTable() {
 
 constexpr EndTable MakeEndTable() {
   EndTable t{};
+  t[kTagA] = EndAnchor;
   t[kTagAddress] = EndBlock;
+  t[kTagApplet] = EndApplet;
   t[kTagBlockquote] = EndBlockquote;
   t[kTagBody] = EndBody;
   t[kTagCenter] = EndCenter;
@@ -80,6 +91,7 @@ constexpr EndTable MakeEndTable() {
   t[kTagHtml] = EndHtml;
   t[kTagHtmlplus] = EndHtml;
   t[kTagL] = EndLine;
+  t[kTagMap] = EndMap;
   t[kTagMenu] = EndMenuOrDir;
   t[kTagNoframes] = EndNoframes;
   t[kTagNote] = EndNote;

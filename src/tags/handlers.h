@@ -78,6 +78,22 @@ void EndQuotation(TokenRecord *token, Proc *proc);
 void StartBody(TokenRecord *token, Proc *proc);
 void EndBody(TokenRecord *token, Proc *proc);
 
+// --- Links, bookmarks, link paragraphs (links.cpp) ---------------------------
+void StartAnchor(TokenRecord *token, Proc *proc);
+void EndAnchor(TokenRecord *token, Proc *proc);
+void StartMap(TokenRecord *token, Proc *proc);
+void EndMap(TokenRecord *token, Proc *proc);
+void StartArea(TokenRecord *token, Proc *proc);
+void StartInclude(TokenRecord *token, Proc *proc);
+void StartFrame(TokenRecord *token, Proc *proc);
+
+// --- Images and embedded objects (images.cpp) --------------------------------
+void StartImg(TokenRecord *token, Proc *proc);
+void StartImage(TokenRecord *token, Proc *proc);
+void StartFigure(TokenRecord *token, Proc *proc);
+void StartApplet(TokenRecord *token, Proc *proc);
+void EndApplet(TokenRecord *token, Proc *proc);
+
 // --- Head, document properties, script, style, comment (head.cpp) -----------
 void StartHtml(TokenRecord *token, Proc *proc);  // html, htmlplus
 void EndHtml(TokenRecord *token, Proc *proc);

@@ -25,7 +25,7 @@ bool ShowSourceImage(Proc *proc) {
   char *src = AttributeBuffer(proc);
   if (!src || !ReadValue(kAttrSrc, src, kBufferLimit, proc)) return false;
   const int32_t id = RegisterString(src, proc);
-  AnnounceGraphicById(id, -1, 30, 0, 0, proc);
+  AnnounceGraphicById(id, -1, kDefaultImageBorder, 0, 0, proc);
   return true;
 }
 
