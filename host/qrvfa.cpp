@@ -31,10 +31,31 @@ Fn Position(const QrvfaContextSetup &s, int position) {
   return reinterpret_cast<Fn>(s.Filter[position]);
 }
 
+VwParseRecord *RecordOf(void *block) {
+  return reinterpret_cast<VwParseRecord *>(static_cast<unsigned char *>(block) - offsetof(VwParseRecord, Context));
+}
+
+bool MakeInstance(Context *c);
+
+// A buffered stream record of the record's own over its host stream, for an
+// instance made for another record.
+bool JoinInstance(Context *c) {
+  Context *owner = Find(c->setup.ShareWith);
+  if (!owner || (!owner->proc && !MakeInstance(owner))) return false;
+  StreamRecord *stream = nullptr;
+  Position<VwLocalUpFn>(c->setup, VW_RTN_LOCALUP)(c->setup.Host, &stream, owner->proc);
+  if (!stream) return false;
+  RecordOf(c->block)->Stream = stream;
+  c->proc = owner->proc;
+  c->stream = stream;
+  return true;
+}
+
 // VwAllocProc, VwLocalUp, VwSetUser and VwStreamOpen, as a host does for an
 // ordinary reading, but without installing any output routine.
 bool MakeInstance(Context *c) {
   const QrvfaContextSetup &s = c->setup;
+  if (s.ShareWith) return JoinInstance(c);
   auto allocProc = Position<VwAllocProcFn>(s, VW_RTN_ALLOCPROC);
   auto localUp = Position<VwLocalUpFn>(s, VW_RTN_LOCALUP);
   auto localDown = Position<VwLocalDownFn>(s, VW_RTN_LOCALDOWN);
@@ -53,9 +74,7 @@ bool MakeInstance(Context *c) {
   setUser(s.User1, s.User2, proc);
   VwFileInfo info;
   open(stream, s.FileType, 0, &info, proc);
-  auto *record = reinterpret_cast<VwParseRecord *>(static_cast<unsigned char *>(c->block) -
-                                                   offsetof(VwParseRecord, Context));
-  record->Stream = stream;
+  RecordOf(c->block)->Stream = stream;
   c->proc = proc;
   c->stream = stream;
   return true;
@@ -68,7 +87,7 @@ extern "C" {
 VW_HOST_EXPORT int32_t QrvfaPrepareContext(void *block, const QrvfaContextSetup *setup) {
   if (!block || !setup || !setup->Filter || !setup->Host) return -1;
   std::lock_guard<std::mutex> hold(g_lock);
-  if (Find(block)) return -1;
+  if (Find(block) || (setup->ShareWith && !Find(setup->ShareWith))) return -1;
   g_contexts.push_back({block, *setup, nullptr, nullptr});
   return 0;
 }
@@ -88,7 +107,7 @@ VW_HOST_EXPORT void FAReleaseFilterContext(void *block) {
   if (c->proc) {
     HostStream *host = nullptr;
     Position<VwLocalDownFn>(c->setup, VW_RTN_LOCALDOWN)(c->stream, &host);
-    Position<VwFreeProcFn>(c->setup, VW_RTN_FREEPROC)(c->proc);
+    if (!c->setup.ShareWith) Position<VwFreeProcFn>(c->setup, VW_RTN_FREEPROC)(c->proc);
   }
   g_contexts.erase(g_contexts.begin() + (c - g_contexts.data()));
 }

@@ -26,11 +26,20 @@ typedef struct QrvfaContextSetup {
   HostStream *Host;        /* the host stream the record reads */
   uint16_t FileType;       /* given to VwStreamOpen */
   uint32_t User1, User2;   /* given to VwSetUser */
+  /* Null for an instance of the record's own; or the Context block of a
+   * record prepared earlier, whose instance this record then uses too (with
+   * a buffered stream record of its own over Host). The records' readings
+   * stay apart, since every call loads its record's save record; the record
+   * arrays are shared, so such records should not both hold tables, and
+   * IODestroyHtml of any of them closes the shared stream, so it comes after
+   * all of their readings. Release the sharing records before the one they
+   * share with. */
+  void *ShareWith;
 } QrvfaContextSetup;
 
 /* Prepares the parse record whose Context block is `block` (the setup is
- * copied). Returns 0, or -1 when the record is prepared already or an
- * argument is missing. */
+ * copied). Returns 0, or -1 when the record is prepared already, an argument
+ * is missing, or ShareWith names no prepared record. */
 VW_HOST_EXPORT int32_t QrvfaPrepareContext(void *block, const QrvfaContextSetup *setup);
 
 /* The first call for a prepared record makes its instance: VwAllocProc,
@@ -41,9 +50,10 @@ VW_HOST_EXPORT int32_t QrvfaPrepareContext(void *block, const QrvfaContextSetup 
  * be made. */
 VW_HOST_EXPORT Proc *VW_CALL FASwitchFilterContext(void *block, VwRoutine *routines);
 
-/* Frees the record's instance and its buffered stream (VwLocalDown,
- * VwFreeProc; the stream must have been closed, as IODestroyHtml does) and
- * forgets the record, which may then be prepared again. */
+/* Frees the record's buffered stream (VwLocalDown) and, unless it shares
+ * another record's instance, its instance (VwFreeProc; the stream must have
+ * been closed, as IODestroyHtml does), and forgets the record, which may
+ * then be prepared again. */
 VW_HOST_EXPORT void FAReleaseFilterContext(void *block);
 
 #ifdef __cplusplus

@@ -280,7 +280,7 @@ int RunDirect(const VwRoutine *table, const std::string &bytes, const TraceOptio
   std::memset(record.get(), 0, sizeof *record);
   for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) record->Routines[slot - 1] = RecordingRoutine(slot);
   if (!options.knownTargets.empty()) record->KnownTargets = &known.list;
-  const QrvfaContextSetup setup = {table, &host.routines, options.fileType, kUser1, kUser2};
+  const QrvfaContextSetup setup = {table, &host.routines, options.fileType, kUser1, kUser2, nullptr};
   if (QrvfaPrepareContext(record->Context, &setup) != 0) {
     err->append("htmlfilter: the filter-access library refused the parse record\n");
     return kExitUsage;

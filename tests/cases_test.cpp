@@ -105,19 +105,31 @@ bool ParseStops(const std::string &kinds, host::TraceOptions *o) {
   return count > 0 && kinds.front() != ',' && kinds.back() != ',';
 }
 
-// The options line: --type ID, --stop KINDS, --whole, each at most once.
+// The options line: --type ID, --stop KINDS, --whole and --direct, each at
+// most once, and --known-target SPEC, as often as there are entries (it
+// needs --direct).
 bool ParseOptions(const std::string &line, Expected *e, std::string *error) {
   std::stringstream words(line);
   std::vector<std::string> w;
   for (std::string word; words >> word;) w.push_back(word);
   std::set<std::string> seen;
   for (size_t i = 0; i < w.size(); ++i) {
-    if (!seen.insert(w[i]).second) {
+    if (w[i] != "--known-target" && !seen.insert(w[i]).second) {
       *error = w[i] + " given twice";
       return false;
     }
     if (w[i] == "--whole") {
       e->whole = true;
+    } else if (w[i] == "--direct") {
+      e->options.direct = true;
+    } else if (w[i] == "--known-target") {
+      host::KnownTargetSpec spec;
+      if (i + 1 == w.size() || !host::ParseKnownTarget(w[i + 1], &spec)) {
+        *error = "--known-target needs FIRST[|SECOND]=TARGET";
+        return false;
+      }
+      ++i;
+      e->options.knownTargets.push_back(spec);
     } else if (w[i] == "--type" || w[i] == "--stop") {
       if (i + 1 == w.size()) {
         *error = w[i] + " without its value";
@@ -136,9 +148,14 @@ bool ParseOptions(const std::string &line, Expected *e, std::string *error) {
         return false;
       }
     } else {
-      *error = "unknown option " + w[i] + " (the options are --type ID, --stop KINDS and --whole)";
+      *error = "unknown option " + w[i] +
+               " (the options are --type ID, --stop KINDS, --whole, --direct and --known-target SPEC)";
       return false;
     }
+  }
+  if (!e->options.knownTargets.empty() && !e->options.direct) {
+    *error = "--known-target needs --direct";
+    return false;
   }
   return true;
 }
@@ -187,9 +204,11 @@ bool ParseExpected(const std::string &text, Expected *e, std::string *error) {
 // The trace and its content
 
 // The lines after the first read call's re-sent formatting: after the first
-// "SoTextColor 0x1 0x0" that follows the first "> VwStreamRead".
+// "SoTextColor 0x1 0x0" that follows the first "> VwStreamRead" (or, for a
+// direct parse, "> IOParseHtml").
 bool ContentLines(const std::vector<std::string> &trace, std::vector<std::string> *content) {
-  auto read = std::find(trace.begin(), trace.end(), "> VwStreamRead");
+  auto read = std::find_if(trace.begin(), trace.end(),
+                           [](const std::string &line) { return line == "> VwStreamRead" || line == "> IOParseHtml"; });
   if (read == trace.end()) return false;
   auto colour = std::find(read, trace.end(), "SoTextColor 0x1 0x0");
   if (colour == trace.end()) return false;
@@ -303,6 +322,59 @@ TEST_P(TraceCase, Replays) {
       << report;
 }
 
+// The ordinary trace as the direct parse must give it: the direct parse
+// routines in place of the section start and the read calls, which return 1
+// and, at the end of the document, -1 instead of sending the end break; no
+// SoSectionBegin, and no stream open (the filter-access library opens the
+// stream without a line).
+std::vector<std::string> AsDirect(const std::vector<std::string> &ordinary) {
+  std::vector<std::string> direct;
+  size_t lastResult = 0;
+  for (size_t i = 0; i < ordinary.size(); ++i) {
+    const std::string &line = ordinary[i];
+    if (line.compare(0, 15, "> VwStreamOpen ") == 0 || line.compare(0, 11, "< 0x0 info ") == 0 ||
+        line == "SoSectionBegin 0x0 0x0 0x0" || line == "SoEmitBreak 0x2 0x0")
+      continue;
+    if (line == "> VwStreamSection") {
+      direct.push_back("> IOInitializeHtml");
+    } else if (line == "> VwStreamRead") {
+      direct.push_back("> IOParseHtml");
+    } else if (line == "< 0x0") {
+      direct.push_back("< 0x1");
+      lastResult = direct.size() - 1;
+    } else {
+      direct.push_back(line);
+    }
+  }
+  if (!direct.empty()) direct[lastResult] = "< 0xffffffff";
+  return direct;
+}
+
+// Driven through the direct parse interface, every document gives the calls
+// of the ordinary reading less the section-start call and the end break.
+TEST_P(TraceCase, DirectParseGivesTheOrdinaryCalls) {
+  const CaseFiles &c = GetParam();
+  const auto html = test::ReadFile(c.html);
+  const auto text = test::ReadFile(c.trace);
+  ASSERT_TRUE(html && text) << c.name;
+  Expected e;
+  std::string error;
+  ASSERT_TRUE(ParseExpected(*text, &e, &error)) << c.trace.string() << ": " << error;
+  host::TraceOptions ordinary = e.options;
+  ordinary.direct = false;
+  ordinary.knownTargets.clear();  // only a direct parse has them
+  host::TraceOptions direct = ordinary;
+  direct.direct = true;
+  std::string one, two, err;
+  ASSERT_EQ(host::RunTrace(&VwGetRtns, *html, ordinary, &one, &err), host::kExitOk) << err;
+  ASSERT_EQ(host::RunTrace(&VwGetRtns, *html, direct, &two, &err), host::kExitOk) << err;
+  const std::vector<std::string> expected = AsDirect(SplitLines(one));
+  const std::vector<std::string> got = SplitLines(two);
+  if (got != expected)
+    ADD_FAILURE() << "the direct parse differs from the ordinary reading (- ordinary, + direct):\n"
+                  << Diff(expected, {}, got);
+}
+
 // Test names: the case name with every character but letters and digits as
 // '_'; a name taken already gets the case's place in the list.
 std::vector<std::string> TestNames(const std::vector<CaseFiles> &cases) {
@@ -353,6 +425,13 @@ TEST(TraceCaseFormat, OptionsCommentsAndLines) {
   EXPECT_EQ(e.lines, (std::vector<std::string>{"SoEmitChar \"# x\"", "< 0x0"}));
   EXPECT_EQ(e.fileLines, (std::vector<size_t>{5, 6}));
 
+  Expected k;
+  ASSERT_TRUE(ParseExpected("--known-target a=1 --direct --known-target |b=2\n< 0x0\n", &k, &error)) << error;
+  EXPECT_TRUE(k.options.direct);
+  ASSERT_EQ(k.options.knownTargets.size(), 2u);
+  EXPECT_EQ(k.options.knownTargets[0].first, "a");
+  EXPECT_EQ(k.options.knownTargets[1].second, "b");
+
   Expected d;
   ASSERT_TRUE(ParseExpected("SoEmitBreak 0x2 0x0\n< 0x0", &d, &error)) << error;  // no final line feed
   EXPECT_EQ(d.options.fileType, VW_FILETYPE_HTML);
@@ -376,6 +455,10 @@ TEST(TraceCaseFormat, MalformedFilesAreRefusedWithTheLine) {
       {"--stop para,\n< 0x0\n", "--stop para,"},
       {"--whole --whole\n< 0x0\n", "--whole given twice"},
       {"--chunk 1\n< 0x0\n", "unknown option --chunk"},
+      {"--direct --direct\n< 0x0\n", "--direct given twice"},
+      {"--known-target a=1\n< 0x0\n", "--known-target needs --direct"},
+      {"--direct --known-target a\n< 0x0\n", "--known-target needs FIRST[|SECOND]=TARGET"},
+      {"--direct --known-target\n< 0x0\n", "--known-target needs FIRST[|SECOND]=TARGET"},
       {"#comment\n< 0x0\n", "line 1: a comment starts with \"# \""},
       {"< 0x0\r\n", "line 1: carriage return"},
       {"< 0x0 \n", "line 1: space at the start or the end"},
@@ -394,6 +477,10 @@ TEST(TraceCaseFormat, TheContentBeginsAfterTheFirstReadCallsTextColour) {
                             "SoTextColor 0x1 0x0", "SoEmitChar \"a\"", "SoTextColor 0x1 0x0", "< 0x0"},
                            &content));
   EXPECT_EQ(content, (std::vector<std::string>{"SoEmitChar \"a\"", "SoTextColor 0x1 0x0", "< 0x0"}));
+  EXPECT_TRUE(ContentLines({"> IOInitializeHtml", "SoTextColor 0x1 0x0", "< 0x1", "> IOParseHtml",
+                            "SoTextColor 0x1 0x0", "SoEmitChar \"a\"", "< 0xffffffff"},
+                           &content));
+  EXPECT_EQ(content, (std::vector<std::string>{"SoEmitChar \"a\"", "< 0xffffffff"}));
   EXPECT_FALSE(ContentLines({"> VwStreamOpen 0x44d", "SoTextColor 0x1 0x0"}, &content));
   EXPECT_FALSE(ContentLines({"> VwStreamRead", "SoFail 0x0"}, &content));
 }

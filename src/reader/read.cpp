@@ -160,10 +160,14 @@ void ResendState(Proc *proc) {
   const SaveData &s = proc->save;
   ReassertFormatting(proc);
   AnnounceCharset(proc);
-  if (s.modeFlags & kModeLink)
+  if (s.modeFlags & kModeLink) {
+    // Link text is coloured and underlined by calls of the link's own, which
+    // no formatting level carries: a reading resumed inside a link sends both.
     SoTextColor(proc, 0, s.linkColor & kColourRgbMask);
-  else
+    SoValue(proc, SO_VALUE_ATTRIBUTE, SO_ATTR_UNDERLINE, 1, 0);
+  } else {
     SoTextColor(proc, s.textColorKind, s.textColor & kColourRgbMask);
+  }
   if (s.backColor != kNoBackground) SoValue(proc, SO_VALUE_BACKGROUND, s.backColor, 0, 0);
   UpdateIndents(proc);
   if (s.rightToLeft) SoValue(proc, SO_VALUE_RTL, 1, 0, 0);
