@@ -196,6 +196,7 @@ TEST(Direct, TheHostWordsAreFixedUpOnlyWhenTheFirstIsZero) {
   ASSERT_EQ(zero.Initialize(), 1);
   EXPECT_EQ(zero.Record().HostA, 7u);
   EXPECT_EQ(zero.Record().HostB, 7u);
+  zero.Destroy();
 
   Parse set("a");
   ASSERT_TRUE(set.Prepare());
@@ -205,6 +206,7 @@ TEST(Direct, TheHostWordsAreFixedUpOnlyWhenTheFirstIsZero) {
   ASSERT_EQ(set.Initialize(), 1);
   EXPECT_EQ(set.Record().HostA, 3u);
   EXPECT_EQ(set.Record().HostB, 5u);
+  set.Destroy();
 }
 
 // A record the filter-access library gives no instance for, or no record,
