@@ -110,7 +110,7 @@ TEST(Command, EachCommandsHelpListsItsOptionsFileTypesAndExitStatuses) {
     std::vector<const char *> options;
     std::vector<int> statuses;
   } commands[] = {
-      {"trace", {"--type", "--stop", "--chunk", "--no-merge", "--direct", "--help"}, {0, 2, 3, 4}},
+      {"trace", {"--type", "--stop", "--chunk", "--no-merge", "--direct", "--known-target", "--help"}, {0, 2, 3, 4}},
       {"check-resume", {"--type", "--stop", "--chunk", "--no-merge", "--help"}, {0, 1, 2, 3, 4}},
       {"text", {"--type", "--width", "--ansi", "--hidden", "--out", "--jobs", "--help"}, {0, 1, 2}},
       {"html", {"--type", "--out", "--jobs", "--help"}, {0, 1, 2}},
@@ -167,6 +167,8 @@ TEST(Command, UnknownOptionsAndCommandsAreOneLineAndStatusTwo) {
       {"trace -x=1 " + sample, "htmlfilter trace: unknown option -x=1"},
       {"check-resume -x " + sample, "htmlfilter check-resume: unknown option -x"},
       {"check-resume --direct " + sample, "htmlfilter check-resume: unknown option --direct"},
+      {"check-resume --known-target a=1 " + sample, "htmlfilter check-resume: unknown option --known-target"},
+      {"trace --known-target a=1 " + sample, "htmlfilter trace: --known-target needs --direct"},
       {"trace --no-merge=1 " + sample, "--no-merge takes no value"},
       {"trace --stop para,cell " + sample, "--stop"},
       {"trace " + sample + " " + sample, "more than one FILE"},
