@@ -155,6 +155,9 @@ void CloseAllElements(Proc *proc) {
     TokenRecord entry = {proc->save.elements[top].tag, kTokEnd, -1, 0, 0};
     if (PopElement(&entry, proc) != -1) HandleEndTag(&entry, proc);
   }
+  // A link or bookmark whose element found no room on the stack still ends
+  // with the document.
+  if (proc->save.modeFlags & (kModeLink | kModeBookmark)) EndAnchor(nullptr, proc);
 }
 
 }  // namespace hf
