@@ -3,7 +3,8 @@
 // chunk size and an allocation to fail; the rest is the document.
 // It aborts when a reading does not end with the document break, when the
 // output depends on the chunk size, when a resumed reading differs from the
-// straight one, or when a failed allocation leaves blocks behind.
+// straight one, when the direct parse interface gives other calls than the
+// ordinary reading, or when a failed allocation leaves blocks behind.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -107,6 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                reference.substr(from, 300));
     }
   }
+
+  hf::host::TraceOptions direct = o;
+  direct.direct = true;
+  int directStatus = 0;
+  const std::string directTrace = Run(doc, direct, &directStatus);
+  if (directStatus != hf::host::kExitOk || directTrace != hf::host::OrdinaryAsDirect(trace))
+    Fail("the direct parse differs from the ordinary reading", o, Tail(directTrace));
+  if (hf::LiveBlocks() != live) Fail("blocks left after the direct parse", o, "");
 
   std::string resumed;
   const int resumeStatus = hf::host::CheckResume(&VwGetRtns, doc, o, &resumed);

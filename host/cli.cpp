@@ -467,6 +467,21 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
   return 0;
 }
 
+bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec) {
+  *spec = KnownTargetSpec();
+  const size_t eq = text.rfind('=');
+  if (eq == std::string::npos || !ParseNumber(text.c_str() + eq + 1, 0, UINT32_MAX, &spec->target)) return false;
+  const std::string strings = text.substr(0, eq);
+  const size_t bar = strings.find('|');
+  spec->first = strings.substr(0, bar);
+  spec->hasFirst = !spec->first.empty();
+  if (bar != std::string::npos) {
+    spec->second = strings.substr(bar + 1);
+    spec->hasSecond = true;
+  }
+  return true;
+}
+
 bool ReadInput(const std::string &file, std::string *bytes, std::string *err) {
   FILE *in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
   if (!in) {

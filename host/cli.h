@@ -73,6 +73,11 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
 // A number in hex (0x / 0X) or decimal within [min, max].
 bool ParseNumber(const char *text, uint32_t min, uint32_t max, uint32_t *value);
 
+// Reads FIRST[|SECOND]=TARGET (an empty FIRST is a null first string, a
+// missing |SECOND a null second one; TARGET hex or decimal). False when the
+// text has no "=" or TARGET is not a number.
+bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec);
+
 // Reads the whole file, or the standard input for "-". False with a message.
 bool ReadInput(const std::string &file, std::string *bytes, std::string *err);
 

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli.h"
 #include "host_stream.h"
 #include "printer.h"
 #include "qrvfa.h"
@@ -326,19 +325,28 @@ int RunDirect(const VwRoutine *table, const std::string &bytes, const TraceOptio
 
 }  // namespace
 
-bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec) {
-  *spec = KnownTargetSpec();
-  const size_t eq = text.rfind('=');
-  if (eq == std::string::npos || !ParseNumber(text.c_str() + eq + 1, 0, UINT32_MAX, &spec->target)) return false;
-  const std::string strings = text.substr(0, eq);
-  const size_t bar = strings.find('|');
-  spec->first = strings.substr(0, bar);
-  spec->hasFirst = !spec->first.empty();
-  if (bar != std::string::npos) {
-    spec->second = strings.substr(bar + 1);
-    spec->hasSecond = true;
+std::string OrdinaryAsDirect(const std::string &trace) {
+  std::vector<std::string> lines;
+  size_t lastResult = std::string::npos;
+  for (const std::string_view line : SplitLines(trace)) {
+    if (line.substr(0, 15) == "> VwStreamOpen " || line.substr(0, 11) == "< 0x0 info " ||
+        line == "SoSectionBegin 0x0 0x0 0x0" || line == "SoEmitBreak 0x2 0x0")
+      continue;
+    if (line == "> VwStreamSection") {
+      lines.emplace_back("> IOInitializeHtml");
+    } else if (line == "> VwStreamRead") {
+      lines.emplace_back("> IOParseHtml");
+    } else if (line == "< 0x0") {
+      lastResult = lines.size();
+      lines.emplace_back("< 0x1");
+    } else {
+      lines.emplace_back(line);
+    }
   }
-  return true;
+  if (lastResult != std::string::npos) lines[lastResult] = "< 0xffffffff";
+  std::string out;
+  for (const std::string &line : lines) out += line + "\n";
+  return out;
 }
 
 int RunTrace(VwGetRtnsFn getRtns, const std::string &bytes, const TraceOptions &options, std::string *out,

@@ -30,10 +30,6 @@ struct TraceOptions {
   std::vector<KnownTargetSpec> knownTargets;  // the direct parse's known-target list (none when empty)
 };
 
-// Reads FIRST[|SECOND]=TARGET (an empty FIRST is a null first string, a
-// missing |SECOND a null second one; TARGET hex or decimal). False when the
-// text has no "=" or TARGET is not a number.
-bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec);
 
 // Exit statuses of both commands.
 constexpr int kExitOk = 0;
@@ -52,6 +48,12 @@ constexpr int kExitUserValues = 4;  // an output routine got wrong user values
 // where that one left it.
 int RunTrace(VwGetRtnsFn getRtns, const std::string &bytes, const TraceOptions &options, std::string *out,
              std::string *err);
+
+// The trace of an ordinary reading as the direct parse of the same document
+// must give it: IOInitializeHtml (result 1) for the section start,
+// IOParseHtml for each read call (result 1, and -1 for the last), and neither
+// the stream open, the section-start call nor the end-of-document break.
+std::string OrdinaryAsDirect(const std::string &trace);
 
 // Reads the document once with the stop policy of `options`, keeping the save
 // record, the stream position and the host's counters at every read-call end

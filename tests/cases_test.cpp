@@ -322,34 +322,6 @@ TEST_P(TraceCase, Replays) {
       << report;
 }
 
-// The ordinary trace as the direct parse must give it: the direct parse
-// routines in place of the section start and the read calls, which return 1
-// and, at the end of the document, -1 instead of sending the end break; no
-// SoSectionBegin, and no stream open (the filter-access library opens the
-// stream without a line).
-std::vector<std::string> AsDirect(const std::vector<std::string> &ordinary) {
-  std::vector<std::string> direct;
-  size_t lastResult = 0;
-  for (size_t i = 0; i < ordinary.size(); ++i) {
-    const std::string &line = ordinary[i];
-    if (line.compare(0, 15, "> VwStreamOpen ") == 0 || line.compare(0, 11, "< 0x0 info ") == 0 ||
-        line == "SoSectionBegin 0x0 0x0 0x0" || line == "SoEmitBreak 0x2 0x0")
-      continue;
-    if (line == "> VwStreamSection") {
-      direct.push_back("> IOInitializeHtml");
-    } else if (line == "> VwStreamRead") {
-      direct.push_back("> IOParseHtml");
-    } else if (line == "< 0x0") {
-      direct.push_back("< 0x1");
-      lastResult = direct.size() - 1;
-    } else {
-      direct.push_back(line);
-    }
-  }
-  if (!direct.empty()) direct[lastResult] = "< 0xffffffff";
-  return direct;
-}
-
 // Driven through the direct parse interface, every document gives the calls
 // of the ordinary reading less the section-start call and the end break.
 TEST_P(TraceCase, DirectParseGivesTheOrdinaryCalls) {
@@ -368,7 +340,7 @@ TEST_P(TraceCase, DirectParseGivesTheOrdinaryCalls) {
   std::string one, two, err;
   ASSERT_EQ(host::RunTrace(&VwGetRtns, *html, ordinary, &one, &err), host::kExitOk) << err;
   ASSERT_EQ(host::RunTrace(&VwGetRtns, *html, direct, &two, &err), host::kExitOk) << err;
-  const std::vector<std::string> expected = AsDirect(SplitLines(one));
+  const std::vector<std::string> expected = SplitLines(host::OrdinaryAsDirect(one));
   const std::vector<std::string> got = SplitLines(two);
   if (got != expected)
     ADD_FAILURE() << "the direct parse differs from the ordinary reading (- ordinary, + direct):\n"
