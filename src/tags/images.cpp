@@ -44,7 +44,7 @@ void StartImg(TokenRecord *, Proc *proc) {
   // pass through the one attribute buffer, so the source is read again.
   int32_t altId = -1;
   if (ReadValue(kAttrAlt, buffer, kBufferLimit, proc)) altId = RegisterString(buffer, proc);
-  if (HF_NEVER(!ReadValue(kAttrSrc, buffer, kBufferLimit, proc))) return;
+  if (!ReadValue(kAttrSrc, buffer, kBufferLimit, proc)) return;
   AnnounceGraphic(buffer, altId, border, size.width, size.height, proc);
 }
 
