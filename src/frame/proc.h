@@ -9,9 +9,8 @@
 // them: ElementEntry::spare, ListLevelRecord::pad0 and pad1,
 // FormatLevel::spare0 and spare1, SaveData::reserved and
 // Proc::spanColorActive. Others hold state of parts still to come and are
-// only zeroed so far: SaveData::footnoteNumber, currentRow, currentColumn,
-// cellCounter, tableResumePos, framesetDepth, describedRows, nextRowPos and
-// contentPos.
+// only zeroed so far: SaveData::currentRow, currentColumn, cellCounter,
+// tableResumePos, describedRows, nextRowPos and contentPos.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
