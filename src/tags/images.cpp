@@ -30,6 +30,13 @@ ImageSize ReadImageSize(Proc *proc) {
   return size;
 }
 
+// Whether a length parses at all: it starts (after an opening quote) with a
+// digit, "#" or a hexadecimal letter. One that does not counts as absent.
+bool IsLength(const char *text) {
+  const char c = text[0] == '"' ? text[1] : text[0];
+  return (c >= '0' && c <= '9') || c == '#' || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 }  // namespace
 
 void StartImg(TokenRecord *, Proc *proc) {
@@ -39,7 +46,8 @@ void StartImg(TokenRecord *, Proc *proc) {
   const ImageSize size = ReadImageSize(proc);
   int32_t border = kDefaultImageBorder;
   char value[32];
-  if (ReadValue(kAttrBorder, value, sizeof value, proc)) border = ParseLength(value, kUnitPixel, proc);
+  if (ReadValue(kAttrBorder, value, sizeof value, proc) && IsLength(value))
+    border = ParseLength(value, kUnitPixel, proc);
   // The alternative text is registered before the source is looked at; both
   // pass through the one attribute buffer, so the source is read again.
   int32_t altId = -1;
