@@ -67,6 +67,10 @@ PAGE_JS = r"""
 (() => {
   const out = {};
   out.text = document.body ? document.body.innerText : '';
+  // An image stands as an inline block of its alternative text, and the text
+  // of adjacent inline blocks runs together in innerText: its words count
+  // on their own.
+  out.text += '\n' + [...document.querySelectorAll('[role=img]')].map(e => e.textContent).join('\n');
   out.head = [document.title].concat(
       [...document.querySelectorAll('meta[name]')].map(m => m.getAttribute('name') + ' ' + m.content));
   out.forbidden = [...document.querySelectorAll(
