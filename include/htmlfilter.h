@@ -255,6 +255,80 @@ VW_STATIC_ASSERT(offsetof(VwGraphicRecord, NoSize) == 0x80, "graphic no-size fla
 VW_STATIC_ASSERT(offsetof(VwGraphicRecord, Target) == 0x84, "graphic target at 0x84");
 VW_STATIC_ASSERT(offsetof(VwGraphicRecord, AltId) == 0x8C, "graphic alternative text at 0x8C");
 
+/* Table format record passed with SoTableFormat before a table's row
+ * descriptions: 80 bytes, all zero. */
+typedef struct VwTableFormat {
+  uint32_t Zero[20];
+} VwTableFormat;
+VW_STATIC_ASSERT(sizeof(VwTableFormat) == 80, "table format record is 80 bytes");
+
+/* Row description passed with SoRowFormat.
+ *   OFFSET SIZE FIELD
+ *   0      4    Zero
+ *   4      4    Left offset in twips: the list indent around the table plus
+ *               720 for every block quote open around it
+ *   8      4    Height in twips, 0 = automatic
+ *   12     4    HeightKind: 2 when a height is given, 1 otherwise
+ *   16     4    Cell padding in twips
+ *   20     4    Alignment: 1 left, 2 right, 3 centred
+ *   24     4    Zero
+ *   28     4    Columns: the table's grid columns */
+typedef struct VwRowFormat {
+  uint32_t Zero1;
+  uint32_t LeftOffset;
+  uint32_t Height;
+  uint32_t HeightKind;
+  uint32_t Padding;
+  uint32_t Alignment;
+  uint32_t Zero2;
+  uint32_t Columns;
+} VwRowFormat;
+VW_STATIC_ASSERT(sizeof(VwRowFormat) == 32, "row description is 32 bytes");
+
+/* One side of a cell's border: width in twips, colour 0x00BBGGRR (the
+ * complement of the document background), three zero fields. */
+typedef struct VwCellBorder {
+  uint32_t Width;
+  uint32_t Colour;
+  uint32_t Zero[3];
+} VwCellBorder;
+
+/* Cell description passed with SoCellFormat, one per grid cell of a row.
+ *   OFFSET SIZE FIELD
+ *   0      4    Size: 0x80
+ *   4      12   three zero fields
+ *   16     4    Width of the column in twips
+ *   20     4    Span bits: 1 continues from the previous column, 2 into the
+ *               next, 4 from the previous row, 8 into the next
+ *   24     4    0x0D
+ *   28     4    0xFF
+ *   32     4    Background 0x00BBGGRR
+ *   36     4    Table background
+ *   40     4    Zero
+ *   44     4    Alignment: 1 left, 2 right, 3 centred
+ *   48     80   Borders: left, right, top, bottom */
+typedef struct VwCellFormat {
+  uint32_t Size;
+  uint32_t Zero1[3];
+  uint32_t Width;
+  uint32_t Span;
+  uint32_t Constant0D;
+  uint32_t ConstantFF;
+  uint32_t Background;
+  uint32_t TableBackground;
+  uint32_t Zero2;
+  uint32_t Alignment;
+  VwCellBorder Borders[4];
+} VwCellFormat;
+VW_STATIC_ASSERT(sizeof(VwCellFormat) == 128, "cell description is 128 bytes");
+VW_STATIC_ASSERT(offsetof(VwCellFormat, Borders) == 48, "cell borders at 48");
+
+/* Span bits of VwCellFormat.Span. */
+#define VW_SPAN_FROM_LEFT 1
+#define VW_SPAN_TO_RIGHT 2
+#define VW_SPAN_FROM_ABOVE 4
+#define VW_SPAN_TO_BELOW 8
+
 /* ------------------------------------------------------------------------ */
 /* Output routine slots                                                      */
 /* ------------------------------------------------------------------------ */

@@ -199,13 +199,16 @@ TEST_F(StackTest, TablePartsCloseWithinTheirTableOnly) {
   EXPECT_EQ(Implied(kTagTable, kTokEnd), 0u);
   EXPECT_EQ(proc_->save.paraFlags, kParaText | kParaOpen);
 
+  // Table mode without a table record: the cell's end-tag handler reports
+  // the missing record and ends the cell.
   proc_->save.modeFlags = kModeTable | kModeCell;
   EXPECT_EQ(Implied(kTagTh, kTokStart), 1u);  // closes b and td, keeps tr
-  EXPECT_EQ(Take(), "SoValue 0x8 0x2 0x0 0x0\n");
+  EXPECT_EQ(Take(), "SoValue 0x8 0x2 0x0 0x0\nSoFail 0x1\n");
   EXPECT_EQ(Tags(), "base table tr");
   EXPECT_EQ(proc_->save.paraFlags, 0);
   EXPECT_EQ(Implied(kTagTd, kTokEnd), 0u);  // nothing above tr: nothing closed
   Open(kTagTd);
+  proc_->save.modeFlags |= kModeCell;
   EXPECT_EQ(Implied(kTagTr, kTokEnd), 0u);  // a tr end tag while a cell is open
   EXPECT_EQ(Tags(), "base table tr td");
   EXPECT_EQ(Implied(kTagTr, kTokStart), 1u);
@@ -215,7 +218,7 @@ TEST_F(StackTest, TablePartsCloseWithinTheirTableOnly) {
   proc_->save.paraFlags = kParaText;
   EXPECT_EQ(Implied(kTagTable, kTokEnd), 1u);
   EXPECT_EQ(Tags(), "base");
-  EXPECT_EQ(proc_->save.paraFlags, 0);
+  EXPECT_EQ(proc_->save.paraFlags, kParaOpen);  // cleared, then the table's end marks it open
   EXPECT_EQ(Implied(kTagTable, kTokStart), 0u);
 }
 

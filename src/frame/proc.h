@@ -268,6 +268,14 @@ struct LevelIndex {
   uint32_t capacity;  // a power of two, or 0
 };
 
+// An index over the table array by start position, so that a table met
+// again is found without walking every record. Rebuilt from the array
+// whenever it grows; without it the array is searched from its first record.
+struct TableIndex {
+  uint16_t *slots;    // table numbers; 0xFFFF = empty
+  uint32_t capacity;  // a power of two, or 0
+};
+
 // ---------------------------------------------------------------------------
 // State bits
 // ---------------------------------------------------------------------------
@@ -394,6 +402,12 @@ struct Proc {
   // table, so the instance head keeps its layout).
   hf::ScanMemo scanMemo;
   hf::LevelIndex levelIndex;
+  hf::TableIndex tableIndex;
+  // Table start tags met inside a table nested deeper than the tables go,
+  // whose tags are passed over until the matching end. Always 0 between read
+  // calls (no read call can stop inside a nested table), and set to 0 when
+  // one starts.
+  uint16_t ignoredTables;
 };
 
 static_assert(offsetof(Proc, save) == 0);

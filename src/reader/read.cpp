@@ -102,7 +102,9 @@ bool HandledInMarkupMode(const TokenRecord &token, uint32_t modes) {
 // end tag get through; everything else is skipped.
 bool PassesPendingCaption(const TokenRecord &token, Proc *proc) {
   if (!(proc->save.modeFlags & kModeCaption)) return true;
-  if (token.tag == kTagTr) {
+  // A caption left open ends with the table too, not at the end of the
+  // document.
+  if (token.tag == kTagTr || (token.tag == kTagTable && (token.flags & kTokEnd))) {
     proc->save.modeFlags &= ~kModeCaption;
     return true;
   }
@@ -116,6 +118,7 @@ void HandleTag(TokenRecord *token, const char *tagText, Proc *proc) {
     return;
   }
   if (!PassesPendingCaption(*token, proc)) return;
+  if (IsIgnoredTableTag(*token, proc)) return;
   MakeIdBookmark(proc);
   if (token->tag == kTagNone) return;
 
@@ -124,7 +127,9 @@ void HandleTag(TokenRecord *token, const char *tagText, Proc *proc) {
   if (token->tag == kTagNone) return;
   if (token->flags & kTokStart) {
     DispatchStartTag(token, proc);
-    PushElement(token, proc);
+    // A handler that takes its element's end tag with it (a table without
+    // cells) leaves nothing to stack.
+    if (token->tag != kTagNone) PushElement(token, proc);
   } else if (!closed) {
     HandleEndTag(token, proc);
     PopElement(token, proc);
@@ -192,6 +197,7 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
   // A fresh start, except for an out-of-memory mark that the section start
   // left: its font table or base level is missing, and this call reports it.
   proc->inputFlags &= kInputNoMemory;
+  proc->ignoredTables = 0;
   for (int32_t &indent : proc->indents) indent = -1;
 
   char *tagText = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));

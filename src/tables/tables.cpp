@@ -1,30 +1,70 @@
 // Tables as the rest of the filter sees them: the table array's lifetime,
-// resuming a table at the start of a read call, and the current column's
-// width. Until tables are measured no record is ever filled: there is no
-// cell map to free, no description to resume, and no rule can be inside a
-// measured cell, so the page width stands in for the column's.
+// resuming a table's description at the start of a read call, the current
+// column's width, and the table tags that a table nested too deep takes
+// with it.
 #include "tables/tables.h"
 
 #include "frame/arrays.h"
+#include "frame/so.h"
+#include "lexer/vocab.h"
+#include "tables/tables_int.h"
 
 namespace hf {
 
-void DestroyCellMap(TableRecord *table) { table->cellMap = nullptr; }
-
-void InitTables(Proc *proc) { InitArray(&proc->tableArray, sizeof(TableRecord), 1); }
+void InitTables(Proc *proc) {
+  FreeTableIndex(proc);  // it indexed the previous stream's tables
+  InitArray(&proc->tableArray, sizeof(TableRecord), 1);
+  proc->ignoredTables = 0;
+}
 
 void FreeTables(Proc *proc) {
   // The records in use come first; the first one never started ends them.
   for (uint32_t i = 0;; ++i) {
-    auto *table = static_cast<TableRecord *>(ArrayGet(&proc->tableArray, i));
+    TableRecord *table = TableAt(i, proc);
     if (!table || table->startPos == 0) break;
     DestroyCellMap(table);
   }
   FreeArray(&proc->tableArray);
+  FreeTableIndex(proc);
 }
 
-bool ResumeTable(Proc *) { return false; }
+bool ResumeTable(Proc *proc) {
+  const TableRecord *table = CurrentTableRecord(proc);
+  if (!table || proc->save.tableResumePos != table->startPos) return false;
+  // A description that stopped after a row goes on without a new table.
+  if (proc->save.describedRows == 0) {
+    const VwTableFormat format = {};
+    SoTableBegin(proc);
+    SoTableFormat(proc, &format);
+  }
+  return DescribeTable(proc) == 1;
+}
 
-int32_t CurrentColumnWidth(Proc *) { return kPageWidth; }
+int32_t CurrentColumnWidth(Proc *proc) {
+  const TableRecord *table = CurrentTableRecord(proc);
+  if (!table) return kPageWidth;
+  const uint16_t column = proc->save.currentColumn;
+  return column < kMaxColumns ? int32_t(table->columnWidths[column]) : 0;
+}
+
+bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc) {
+  const uint8_t tag = token.tag;
+  if (tag != kTagTable && tag != kTagTr && tag != kTagTd && tag != kTagTh && tag != kTagCaption && tag != kTagCol)
+    return false;
+  const bool end = (token.flags & kTokEnd) != 0;
+  if (proc->ignoredTables) {
+    if (tag == kTagTable) {
+      if (end)
+        --proc->ignoredTables;
+      else if (proc->ignoredTables < UINT16_MAX)
+        ++proc->ignoredTables;
+    }
+    return true;
+  }
+  if (tag != kTagTable || end || proc->save.currentTable == -1) return false;
+  if (TableDepth(uint16_t(proc->save.currentTable), proc) < kMaxTableDepth) return false;
+  proc->ignoredTables = 1;
+  return true;
+}
 
 }  // namespace hf

@@ -55,7 +55,42 @@ struct TableRecord {
   CellMap *cellMap;
 };
 
-// Frees the cell map of a record (none yet: no table is measured).
+// Table flags.
+enum TableFlagBits : uint16_t {
+  kFrameTop = 0x0001,
+  kFrameBottom = 0x0002,
+  kFrameLeft = 0x0004,
+  kFrameRight = 0x0008,
+  kFrameAll = 0x000F,
+  kRulesGroups = 0x0010,
+  kRulesRows = 0x0020,
+  kRulesCols = 0x0040,
+  kRulesAll = 0x0080,
+  kTableLeft = 0x0100,
+  kTableRight = 0x0200,
+  kTableCentre = 0x0400,
+  kCaptionTop = 0x0800,
+  kCaptionBottom = 0x1000,
+  kCaptionLeft = 0x2000,
+  kCaptionRight = 0x4000,
+  kCaptionBefore = kCaptionTop | kCaptionLeft | kCaptionRight,  // replayed at the table's start
+  kGroupRulePending = 0x8000,
+};
+
+// Span bits of a cell map entry.
+enum CellBits : uint8_t {
+  kCellToNextRow = 0x20,
+  kCellFromPreviousRow = 0x10,
+  kCellToNextColumn = 0x80,
+  kCellFromPreviousColumn = 0x40,
+};
+
+constexpr uint16_t kNoTable = 0xFFFF;
+// Tables nest at most this deep; a table that would be one level deeper is
+// ignored, with every table tag inside it, in every pass.
+constexpr int kMaxTableDepth = 10;
+
+// Frees the cell map of a record.
 void DestroyCellMap(TableRecord *table);
 
 // Stream open: an empty table array.
@@ -70,5 +105,36 @@ bool ResumeTable(Proc *proc);
 // The width in twips of the current column of the current table, for a rule
 // drawn inside a cell.
 int32_t CurrentColumnWidth(Proc *proc);
+
+// --- For the table tags -------------------------------------------------------
+
+// The record of table `number`, or null (a number beyond the array, or -1).
+// The address is valid until the next table is added.
+TableRecord *TableAt(uint32_t number, Proc *proc);
+// The current table's record; null, after So slot 20 with 1, when it cannot
+// be had.
+TableRecord *CurrentTableRecord(Proc *proc);
+// Measures the table whose start tag was just read (its attributes still
+// readable), the stream right after the tag; returns its number, or kNoTable
+// when no record can be added. The stream is left after the table's end tag
+// (or at the end of the input).
+uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc);
+// Describes the current table's rows to the host; 1 when a top-level
+// table's description stopped at the host's request (the read call ends),
+// kNoTable without a current table, 0 otherwise.
+uint16_t DescribeTable(Proc *proc);
+// Content-pass breaks: the end of a cell (one break per grid column it and
+// the covered columns after it take), the columns a cell of an earlier row
+// covers, and the end of a row (the row filled up with empty cells).
+void EndCell(Proc *proc);
+void SkipCoveredCells(Proc *proc);
+void EndRow(Proc *proc);
+// True when the cell map of `table` marks (row, column) with a bit of mask.
+bool TestCell(const TableRecord *table, uint32_t row, uint32_t column, uint8_t mask);
+
+// For the read loop and the caption replay: true for a table tag that lies
+// inside a table nested deeper than kMaxTableDepth, which is passed over
+// silently (the text around it belongs to the enclosing cell).
+bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc);
 
 }  // namespace hf

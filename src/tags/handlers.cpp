@@ -66,7 +66,12 @@ constexpr StartTable MakeStartTable() {
   t[kTagSelect] = StartSelect;
   t[kTagSpan] = StartSpan;
   t[kTagStyle] = StartStyleSheet;
+  t[kTagTable] = StartTableTag;
+  t[kTagTd] = StartTableCell;
+  t[kTagTh] = StartTableCell;
   t[kTagTitle] = StartTitle;
+  t[kTagTr] = StartTableRow;
+  t[kTagCaption] = StartCaption;
   t[kTagUl] = StartList;
   return t;
 }
@@ -103,7 +108,13 @@ constexpr EndTable MakeEndTable() {
   t[kTagSelect] = EndSelect;
   t[kTagSpan] = EndSpan;
   t[kTagStyle] = EndStyleSheet;
+  t[kTagTable] = EndTableTag;
+  t[kTagTd] = EndTableCell;
+  t[kTagText] = EndText;
+  t[kTagTh] = EndTableCell;
   t[kTagTitle] = EndTitle;
+  t[kTagTr] = EndTableRow;
+  t[kTagCaption] = EndCaption;
   t[kTagUl] = EndUnorderedList;
   return t;
 }

@@ -121,4 +121,15 @@ void EndNoframes(TokenRecord *token, Proc *proc);
 void StartFootnote(TokenRecord *token, Proc *proc);
 void EndFootnote(TokenRecord *token, Proc *proc);
 
+// --- Tables, rows, cells and captions (tables.cpp) ---------------------------
+void StartTableTag(TokenRecord *token, Proc *proc);
+void EndTableTag(TokenRecord *token, Proc *proc);
+void StartTableRow(TokenRecord *token, Proc *proc);
+void EndTableRow(TokenRecord *token, Proc *proc);
+void StartTableCell(TokenRecord *token, Proc *proc);  // td, th
+void EndTableCell(TokenRecord *token, Proc *proc);
+void StartCaption(TokenRecord *token, Proc *proc);
+void EndCaption(TokenRecord *token, Proc *proc);
+void EndText(TokenRecord *token, Proc *proc);
+
 }  // namespace hf

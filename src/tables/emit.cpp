@@ -1,0 +1,415 @@
+// Table emission: the description pass, which reads a table's rows once
+// more to tell the host every row's and grid cell's geometry before their
+// content, and the cell and row ends of the content pass. A top-level
+// table's description can stop after any row at the host's request and
+// continue in the next read call.
+#include <cstring>
+
+#include "frame/arrays.h"
+#include "frame/so.h"
+#include "input/decode.h"
+#include "input/stream.h"
+#include "lexer/token.h"
+#include "lexer/values.h"
+#include "lexer/vocab.h"
+#include "lists/lists.h"
+#include "state/stack.h"
+#include "tables/tables_int.h"
+
+namespace hf {
+namespace {
+
+// Column cell flags of the row being described.
+enum ColumnFlagBits : uint16_t {
+  kAlignBitLeft = 0x0001,
+  kAlignBitRight = 0x0002,
+  kAlignBitCentre = 0x0004,
+  kAlignBits = 0x0007,
+  kHeaderCell = 0x0100,
+  kDataCell = 0x0200,
+  kCellBegins = 0x0800,
+};
+
+constexpr uint32_t kListIndentStep = 540;
+constexpr uint32_t kBlockquoteStep = 720;
+constexpr uint8_t kRowCovered = kCellFromPreviousRow;
+
+uint32_t Columns(const TableRecord *rec) {
+  return rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
+}
+
+bool IsBlankUnit(uint16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x08; }
+
+void SkipBlanks(Proc *proc) {
+  while (proc->inputFlags == 0 && IsBlankUnit(PeekChar(1, proc))) DecodeChar(proc);
+}
+
+uint8_t ColumnSpanBits(uint32_t j, int64_t n) {
+  return j == 0 ? kCellToNextColumn : j == n - 1 ? kCellFromPreviousColumn : kCellToNextColumn | kCellFromPreviousColumn;
+}
+uint8_t RowSpanBits(uint32_t k, int64_t m) {
+  return k == 0 ? kCellToNextRow : k == m - 1 ? kCellFromPreviousRow : kCellToNextRow | kCellFromPreviousRow;
+}
+
+// Marks the positions a cell at (row, column) spans, inside the grid only:
+// nothing reads the others, so a very large span costs no more than the grid.
+void MarkSpans(TableRecord *rec, uint32_t row, uint32_t column, Proc *proc) {
+  char value[31];
+  const int64_t n = TableAttribute(kAttrColspan, value, sizeof value, proc) ? ParseLength(value, kUnitNone, proc) : 0;
+  const int64_t m = TableAttribute(kAttrRowspan, value, sizeof value, proc) ? ParseLength(value, kUnitNone, proc) : 0;
+  const uint32_t rows = rec->rowCount, columns = Columns(rec);
+  if (m <= 1) {
+    if (n <= 1) return;
+    for (uint32_t j = 0; j < n && column + j < columns; ++j) MarkCell(rec->cellMap, row, column + j, ColumnSpanBits(j, n), proc);
+    return;
+  }
+  for (uint32_t k = 0; k < m && row + k < rows; ++k) {
+    const uint8_t rowBits = RowSpanBits(k, m);
+    if (n < 2) {
+      MarkCell(rec->cellMap, row + k, column, rowBits, proc);
+      continue;
+    }
+    for (uint32_t j = 0; j < n && column + j < columns; ++j)
+      MarkCell(rec->cellMap, row + k, column + j, uint8_t(rowBits | ColumnSpanBits(j, n)), proc);
+  }
+}
+
+// The state of one row's reading.
+struct RowReading {
+  uint32_t counter;  // the grid column the next cell takes
+  bool begun;        // a tr, td or th was seen
+  bool cellOpen;
+  uint32_t ignored;  // open tables nested too deep, passed over
+};
+
+void BeginRow(TableRecord *rec, RowReading &rr, Proc *proc) {
+  rr.begun = true;
+  rec->rowBackground = TagBackground(rec->rowBackground, proc);
+  char value[15];
+  if (TableAttribute(kAttrHeight, value, sizeof value, proc)) {
+    const int64_t height = TableLength(value, 20, proc);
+    if (height > 0) rec->rowHeight = uint32_t(height > 0x7FFFFFFF ? 0x7FFFFFFF : height);
+  }
+  if (rec->rowHeight == 0 && rec->tableHeight && rec->rowCount) {
+    const uint32_t divisor = uint32_t(rec->rowCount) - rec->rowsWithHeight;
+    if (divisor) rec->rowHeight = (rec->tableHeight - rec->sumRowHeights) / divisor;
+  }
+  const uint16_t align = ParseAlign(proc);
+  const uint16_t bits = align == kAlignCenter ? kAlignBitCentre : align == kAlignRight ? kAlignBitRight : kAlignBitLeft;
+  for (uint32_t c = 0; c < Columns(rec); ++c)
+    rec->columnCellFlags[c] = uint16_t((rec->columnCellFlags[c] & ~kAlignBits) | bits);
+}
+
+void BeginCell(TableRecord *rec, uint16_t row, RowReading &rr, bool header, Proc *proc) {
+  const uint32_t columns = Columns(rec);
+  // A cell beyond the grid (more cells than the widest row the pre-scan
+  // counted) is passed over: the row still ends where it ends.
+  if (rr.counter >= columns) return;
+  const uint32_t c = rr.counter;
+  rr.cellOpen = rr.begun = true;
+  rec->columnBackgrounds[c] = TagBackground(rec->rowBackground, proc);
+  uint16_t flags = uint16_t(rec->columnCellFlags[c] | kCellBegins);
+  flags = header ? uint16_t((flags | kHeaderCell) & ~kDataCell) : uint16_t((flags | kDataCell) & ~kHeaderCell);
+  switch (ParseAlign(proc)) {
+    case kAlignNone: flags |= header ? kAlignBitCentre : kAlignBitLeft; break;
+    case kAlignCenter: flags = uint16_t((flags & ~kAlignBits) | kAlignBitCentre); break;
+    case kAlignRight: flags = uint16_t((flags & ~kAlignBits) | kAlignBitRight); break;
+    default: flags = uint16_t((flags & ~kAlignBits) | kAlignBitLeft); break;
+  }
+  rec->columnCellFlags[c] = flags;
+  MarkSpans(rec, row, c, proc);
+  rr.counter = c + 1;
+  while (rr.counter < columns && TestCell(rec, row, rr.counter, kCellFromPreviousColumn | kRowCovered)) ++rr.counter;
+}
+
+bool IsTableFamily(uint8_t tag) {
+  return tag == kTagTable || tag == kTagTr || tag == kTagTd || tag == kTagTh || tag == kTagCaption ||
+         tag == kTagCol;
+}
+
+// One tag of a row; true when the row is done.
+bool RowTag(TableRecord *rec, uint16_t row, RowReading &rr, const TokenRecord &t, uint32_t before, bool deepest,
+            Proc *proc) {
+  const bool end = (t.flags & kTokEnd) != 0;
+  if (rr.ignored && IsTableFamily(t.tag)) {
+    if (t.tag == kTagTable) rr.ignored += end ? uint32_t(-1) : 1u;
+    return false;
+  }
+  switch (t.tag) {
+    case kTagCenter:
+      if (rr.counter > 0 && rr.counter <= Columns(rec)) {
+        uint16_t &flags = rec->columnCellFlags[rr.counter - 1];
+        flags = uint16_t((flags | kAlignBitCentre) & ~kAlignBitLeft);
+      }
+      return false;
+    case kTagTable:
+      if (end) return true;
+      if (deepest)
+        rr.ignored = 1;
+      else
+        SkipNestedTable(proc);
+      return false;
+    case kTagTbody:
+    case kTagTfoot:
+    case kTagThead:
+      rec->tableFlags |= kGroupRulePending;
+      return false;
+    case kTagTd:
+    case kTagTh:
+      if (end)
+        rr.cellOpen = false;
+      else
+        BeginCell(rec, row, rr, t.tag == kTagTh, proc);
+      return false;
+    case kTagTr:
+      if (end) return !rr.cellOpen && rr.begun;
+      if (rr.begun) {
+        SeekPosition(proc, before);  // the next row begins with this tr
+        return true;
+      }
+      BeginRow(rec, rr, proc);
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
+  if (proc->save.currentTable == -1) return kNoTable;
+  TableRecord *rec = CurrentTableRecord(proc);
+  if (!rec) return kNoTable;
+  if (row >= rec->rowCount) return 1;
+  if (row == 0 && (rec->tableFlags & kRulesGroups)) rec->tableFlags |= kGroupRulePending;
+  char *text = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
+  if (!text) return kNoTable;
+  SkipBlanks(proc);
+  rec->rowHeight = 0;
+  rec->rowBackground = rec->defaultBackground;
+
+  const uint32_t columns = Columns(rec);
+  RowReading rr = {0, false, false, 0};
+  while (rr.counter < columns && TestCell(rec, row, rr.counter, kRowCovered)) ++rr.counter;
+  if (rr.counter >= columns) {
+    ScratchFree(text);
+    return 0;
+  }
+  // Columns covered from above keep the flags and background of the row
+  // above.
+  for (uint32_t c = rr.counter; c < columns; ++c) {
+    if (TestCell(rec, row, c, kRowCovered)) continue;
+    rec->columnCellFlags[c] = 0;
+    rec->columnBackgrounds[c] = 0;
+  }
+  const bool deepest = TableDepth(uint16_t(proc->save.currentTable), proc) >= kMaxTableDepth;
+  while (Reading(proc)) {
+    const uint32_t before = TellPosition(proc);
+    TokenRecord t;
+    NextTableToken(&t, text, proc);
+    if (!Reading(proc)) break;
+    if (!(t.flags & (kTokStart | kTokEnd))) continue;
+    if (RowTag(rec, row, rr, t, before, deepest, proc)) break;
+  }
+  ScratchFree(text);
+  return 0;
+}
+
+void SkipNestedTable(Proc *proc) {
+  char *text = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
+  if (!text) return;
+  uint32_t depth = 1;
+  while (Reading(proc) && depth > 0) {
+    TokenRecord t;
+    NextTableToken(&t, text, proc);
+    if (!Reading(proc)) break;
+    if (t.tag != kTagTable) continue;
+    if (t.flags & kTokStart) ++depth;
+    if (t.flags & kTokEnd) --depth;
+  }
+  ScratchFree(text);
+}
+
+namespace {
+
+// The list indent of the text around the table; false when it needs a
+// formatting level and there is none.
+bool ListIndent(const TableRecord *rec, uint32_t *indent, Proc *proc) {
+  const int level = rec->savedListLevel;
+  if (level < 0) {
+    *indent = 0;
+    return true;
+  }
+  if (level < kListLevels && (rec->savedLists[level].kind & kListKindMask) == kListDefinition) {
+    const FormatLevel *current = CurrentLevel(proc);
+    if (!current) return false;
+    *indent = uint32_t(int32_t(kListIndentStep) * (current->indent + level));
+    return true;
+  }
+  *indent = kListIndentStep * uint32_t(level + 1);
+  return true;
+}
+
+// The complement of the document background, for the borders.
+uint32_t BorderColour(uint32_t background) { return ~background & 0x00FFFFFF; }
+
+}  // namespace
+
+int16_t DescribeRow(uint16_t row, Proc *proc) {
+  SaveData &s = proc->save;
+  s.currentColumn = 0;
+  TableRecord *rec = s.currentTable == -1 ? nullptr : CurrentTableRecord(proc);
+  if (!rec) return SoEmitBreak(proc, SO_BREAK_ROWDESC, 0);
+  s.lastChar = 0;
+  s.paraFlags &= uint16_t(~(kParaText | kParaOpen));
+  uint32_t indent = 0;
+  if (!ListIndent(rec, &indent, proc)) return 0;
+
+  const uint32_t columns = Columns(rec);
+  VwRowFormat desc = {};
+  desc.LeftOffset = indent + kBlockquoteStep * rec->savedBlockquoteDepth;
+  desc.Height = rec->rowHeight;
+  desc.HeightKind = rec->rowHeight ? 2 : 1;
+  desc.Padding = rec->cellPadding;
+  desc.Alignment = (rec->tableFlags & kTableCentre) ? 3 : (rec->tableFlags & kTableRight) ? 2 : 1;
+  desc.Columns = rec->columnCount;
+  const uint32_t rowId = SoRowFormat(proc, &desc);
+  if (rec->firstRowId == 0) rec->firstRowId = rowId;
+
+  VwCellBorder border = {rec->border & 0xFFFF, BorderColour(s.backColor), {0, 0, 0}};
+  uint32_t spanBackground = 0;
+  uint16_t spanFlags = 0;
+  for (uint32_t c = 0; c < columns; ++c) {
+    const uint8_t *found = FindCellEntry(rec->cellMap, row, c);
+    const uint8_t bits = found ? *found : 0;
+    uint32_t span = 0;
+    if (bits & kCellFromPreviousColumn) span |= VW_SPAN_FROM_LEFT;
+    if ((bits & kCellToNextColumn) && c + 1 < columns) span |= VW_SPAN_TO_RIGHT;
+    if (bits & kCellFromPreviousRow) span |= VW_SPAN_FROM_ABOVE;
+    if ((bits & kCellToNextRow) && uint32_t(row) + 1 < rec->rowCount) span |= VW_SPAN_TO_BELOW;
+    const uint16_t flags = rec->columnCellFlags[c];
+    if ((bits & kCellToNextColumn) && !(bits & kCellFromPreviousColumn)) {
+      spanBackground = rec->columnBackgrounds[c];
+      spanFlags = flags;
+    }
+    VwCellFormat cell = {};
+    cell.Size = sizeof cell;
+    cell.Width = rec->columnWidths[c];
+    cell.Span = span;
+    cell.Constant0D = 0x0D;
+    cell.ConstantFF = 0xFF;
+    if (flags & kCellBegins)
+      cell.Background = rec->columnBackgrounds[c];
+    else if ((bits & kCellFromPreviousColumn) && (spanFlags & kCellBegins))
+      cell.Background = spanBackground;
+    else
+      cell.Background = rec->defaultBackground;
+    cell.TableBackground = rec->defaultBackground;
+    cell.Alignment = (flags & kAlignBitRight) ? 2 : (flags & kAlignBitCentre) ? 3 : 1;
+    // Every side is sent with the table's border, whether drawn or not.
+    for (VwCellBorder &side : cell.Borders) side = border;
+    const uint32_t cellId = SoCellFormat(proc, &cell);
+    if (rec->firstCellId == 0) rec->firstCellId = cellId;
+    if ((rec->tableFlags & kRulesGroups) && (rec->tableFlags & kGroupRulePending))
+      rec->tableFlags &= uint16_t(~kGroupRulePending);
+  }
+  return SoEmitBreak(proc, SO_BREAK_ROWDESC, 0);
+}
+
+uint16_t DescribeTable(Proc *proc) {
+  SaveData &s = proc->save;
+  if (s.currentTable == -1) return kNoTable;
+  const TableRecord *rec = CurrentTableRecord(proc);
+  if (!rec) return 0;
+  const bool nested = rec->enclosingTable != kNoTable;
+  uint32_t back;
+  if (nested) {
+    SeekPosition(proc, s.tableResumePos);
+    s.describedRows = 0;
+    back = TellPosition(proc);
+  } else if (s.describedRows == 0) {
+    SeekPosition(proc, s.tableResumePos);
+    s.nextRowPos = s.tableResumePos;
+    back = s.contentPos = TellPosition(proc);
+  } else {
+    // A description stopped at the host's request goes on with its next row.
+    SeekPosition(proc, s.nextRowPos);
+    back = s.contentPos;
+  }
+  while (Reading(proc) && ReadRowFormat(s.describedRows, proc) == 0) {
+    const uint16_t row = s.describedRows++;
+    if (DescribeRow(row, proc) == 1 && !nested) {
+      s.nextRowPos = TellPosition(proc);
+      return 1;
+    }
+  }
+  s.describedRows = 0;
+  s.contentPos = 0;
+  SeekPosition(proc, back);
+  proc->inputFlags &= uint16_t(~kInputEnd);
+  return 0;
+}
+
+// --- Content pass ------------------------------------------------------------------
+
+namespace {
+
+// A cell's breaks never run past the grid: each is for a column the map
+// knows, and the map knows only the grid's.
+constexpr uint32_t kMaxBreaksPerCell = kMaxColumns + 1;
+
+void LeaveCell(Proc *proc) {
+  proc->save.lastChar = 0;
+  proc->save.modeFlags &= ~uint32_t(kModeCell);
+}
+
+void CellBreak(const TableRecord *rec, Proc *proc) {
+  SaveData &s = proc->save;
+  SoEmitBreak(proc, SO_BREAK_CELL, rec->firstCellId + s.cellCounter);
+  ++s.cellCounter;
+  ++s.currentColumn;
+}
+
+}  // namespace
+
+void EndCell(Proc *proc) {
+  const TableRecord *rec = CurrentTableRecord(proc);
+  LeaveCell(proc);
+  if (!rec) return;
+  SaveData &s = proc->save;
+  for (uint32_t n = 0; n < kMaxBreaksPerCell; ++n) {
+    const bool spans = TestCell(rec, s.currentRow, s.currentColumn, kCellToNextColumn);
+    CellBreak(rec, proc);
+    const bool covered = TestCell(rec, s.currentRow, s.currentColumn, kRowCovered);
+    if (!spans && !covered) break;
+  }
+}
+
+void SkipCoveredCells(Proc *proc) {
+  const TableRecord *rec = CurrentTableRecord(proc);
+  LeaveCell(proc);
+  if (!rec) return;
+  SaveData &s = proc->save;
+  for (uint32_t n = 0; n < kMaxBreaksPerCell && TestCell(rec, s.currentRow, s.currentColumn, kRowCovered); ++n)
+    CellBreak(rec, proc);
+}
+
+void EndRow(Proc *proc) {
+  SaveData &s = proc->save;
+  if (s.currentTable == -1) return;
+  const TableRecord *rec = CurrentTableRecord(proc);
+  if (!rec) return;
+  s.paraFlags &= uint16_t(~(kParaText | kParaOpen));
+  if (s.modeFlags & kModeCell) EndCell(proc);
+  // A short row is filled up with empty cells.
+  while (s.currentColumn < rec->columnCount) EndCell(proc);
+  const int16_t answer = SoEmitBreak(proc, SO_BREAK_ROW, rec->firstRowId + s.currentRow);
+  ++s.currentRow;
+  s.lastChar = 0;
+  s.modeFlags &= ~uint32_t(kModeRow);
+  s.currentColumn = 0;
+  if (rec->enclosingTable == kNoTable && answer == 1) proc->inputFlags |= kInputStop;
+  s.tableResumePos = TellPosition(proc);
+}
+
+}  // namespace hf

@@ -1,0 +1,793 @@
+// The pre-scan: a table is read once from just after its start tag to its
+// end tag, emitting nothing, to count its rows and grid columns, follow its
+// spans, find its caption, read its attributes and estimate how wide the
+// content of each column wants to be; then every column's width in twips is
+// computed. Nested tables are measured by recursion, each level with its own
+// working state on the heap, at most kMaxTableDepth levels deep. What each
+// tag does to the measurement is the table kScanEffects, by tag id.
+#include <array>
+#include <cstring>
+
+#include "frame/alloc.h"
+#include "frame/arrays.h"
+#include "frame/so.h"
+#include "input/stream.h"
+#include "lexer/token.h"
+#include "lexer/values.h"
+#include "lexer/vocab.h"
+#include "state/stack.h"
+#include "tables/tables_int.h"
+
+namespace hf {
+
+namespace {
+
+// Widths at 12 points of the characters 0x20..0x7F, in CharWidth's units.
+constexpr uint16_t kGlyphWidths[96] = {
+    // 0x20..0x2F: space and punctuation
+    500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500,
+    // 0x30..0x39: digits; 0x3A..0x3F
+    860, 860, 860, 860, 860, 860, 860, 860, 860, 860, 500, 500, 500, 500, 500, 500,
+    // 0x40, A..O
+    748, 1230, 1110, 1230, 1230, 980, 980, 1230, 1230, 480, 610, 1360, 980, 1610, 1360, 1360,
+    // P..Z, 0x5B..0x5F
+    980, 1360, 1110, 980, 980, 1230, 1230, 1735, 1230, 1230, 980, 500, 500, 500, 500, 500,
+    // 0x60, a..o
+    500, 730, 860, 730, 860, 730, 350, 730, 730, 230, 350, 860, 230, 1230, 730, 860,
+    // p..z, 0x7B..0x7E, 0x7F
+    860, 860, 480, 610, 350, 730, 730, 1230, 730, 730, 610, 500, 500, 500, 500, 0,
+};
+
+}  // namespace
+
+uint32_t CharWidth(uint16_t ch, const FormatLevel *level) {
+  if (!level) return 127;
+  const uint32_t points = level->size / 2u;
+  if (ch == 0xA0) return 127;
+  if (ch == 0) return 0;
+  if (ch >= 0x20 && ch <= 0x7F) return kGlyphWidths[ch - 0x20] * points * 480 / 5760;
+  return points * 336000 / 5760;
+}
+
+namespace {
+
+constexpr uint32_t kNoPercent = 100;       // a column's percentage when none is given
+constexpr int kCatchAll = kMaxColumns;     // the slot of every column beyond the last
+constexpr uint32_t kNestedCap = kPageWidth;
+constexpr uint32_t kBlockquoteIndent = 2880;
+constexpr uint32_t kLineGap = 20;          // between two characters of a line
+constexpr uint32_t kImageAdvance = 480;
+constexpr uint16_t kTagMark = 0x3C;        // what NextToken returns for tags
+constexpr uint32_t kMeasureMax = 0x7FFFFFFF;
+
+// A measured width grows without running past what 32 signed bits hold.
+uint32_t Grow(uint32_t a, uint64_t b) {
+  const uint64_t sum = uint64_t(a) + b;
+  return sum > kMeasureMax ? kMeasureMax : uint32_t(sum);
+}
+void AtLeast(uint32_t &a, uint64_t b) {
+  if (b > a) a = b > kMeasureMax ? kMeasureMax : uint32_t(b);
+}
+
+// The cell of one grid column in the row being scanned.
+struct CellSlot {
+  uint32_t min;    // widest word, measurement units
+  uint32_t max;    // widest line
+  uint16_t rows;   // rows still covered by a cell of an earlier row
+  uint8_t cols;    // columns still covered: the span's width at its first slot
+};
+
+// The working state of one table's scan (a nested table's scan has its own).
+struct Scan {
+  uint16_t table;
+  int depth;
+  uint32_t percent[kMaxColumns];  // kNoPercent = none given
+  uint32_t min[kMaxColumns];      // measurement units
+  uint32_t max[kMaxColumns];
+  uint32_t fixed[kMaxColumns];    // twips: the widest image
+  uint32_t nested[kMaxColumns];   // twips: the widest nested table, at most kNestedCap
+  CellSlot slots[kMaxColumns + 1];
+  uint32_t rowColumns;            // columns of the row so far
+  int slot;                       // the current cell slot; -1 before the first cell
+  uint32_t word, line, indent;
+  uint32_t baseLine;
+  uint16_t last;                  // the last character
+  bool cellOpen, rowBegun, inCaption, colSeen, done;
+  uint64_t percentSum;
+  uint32_t percentCount;
+  uint32_t nextCol;               // the next column a col tag describes
+  uint32_t ignored;               // open tables nested too deep, passed over
+  bool hasLevel;
+  FormatLevel level;              // in force at the table's start: its size sizes every character
+  bool multiByte;
+  TokenRecord token;
+  char text[kScratchSize];
+};
+
+TableRecord *Record(const Scan &s, Proc *proc) { return TableAt(s.table, proc); }
+
+const FormatLevel *Level(const Scan &s) { return s.hasLevel ? &s.level : nullptr; }
+
+CellSlot *Current(Scan &s) { return s.slot >= 0 ? &s.slots[s.slot] : nullptr; }
+
+// The grid column of the current cell, or -1 (before the first cell, or in
+// the catch-all slot).
+int CurrentColumn(const Scan &s) { return s.slot >= 0 && s.slot < kMaxColumns ? s.slot : -1; }
+
+// --- Lengths -----------------------------------------------------------------
+
+int32_t Clamp32(int64_t v) { return v > kMeasureMax ? int32_t(kMeasureMax) : v < 0 ? 0 : int32_t(v); }
+
+// --- Rows ----------------------------------------------------------------------
+
+void ResetRow(Scan &s) {
+  s.cellOpen = false;
+  s.indent = 0;
+  s.word = 0;
+  s.line = s.baseLine;
+}
+
+// Closes the row being scanned: its cell slots go into the column arrays.
+void EndRowScan(Scan &s, Proc *proc) {
+  TableRecord *rec = Record(s, proc);
+  if (!rec) return;
+  if (s.rowColumns == 0) {
+    // A table whose rows have no cells is still one cell.
+    if (rec->rowCount == 0) {
+      rec->rowCount = 1;
+      if (rec->columnCount < 1) rec->columnCount = 1;
+      s.slots[0].min = s.slots[0].max = rec->width ? rec->width : kPageWidth;
+    }
+    return;
+  }
+  if (rec->rowCount < UINT16_MAX) ++rec->rowCount;
+  if (s.rowColumns > kMaxColumns) {
+    // The columns beyond the last are folded into the last one.
+    CellSlot &all = s.slots[kCatchAll];
+    CellSlot &last = s.slots[kMaxColumns - 1];
+    last.min = all.min > last.min ? all.min : last.min;
+    last.max = all.max > last.max ? all.max : last.max;
+    all = {0, 0, 0, 0};
+    s.rowColumns = kMaxColumns;
+    if (s.slot == kCatchAll) s.slot = kMaxColumns - 1;
+  }
+  if (CellSlot *cell = Current(s)) AtLeast(cell->min, uint64_t(s.word) + s.indent);
+
+  // Spans: the columns after a span's first share its widths evenly.
+  for (uint32_t i = 0; i < s.rowColumns && i < uint32_t(kMaxColumns);) {
+    CellSlot &first = s.slots[i];
+    if (first.cols <= 1) {
+      ++i;
+      continue;
+    }
+    const uint32_t n = first.cols;
+    uint32_t j = i + 1;
+    for (; j < i + n && j < uint32_t(kMaxColumns); ++j) {
+      CellSlot &member = s.slots[j];
+      if (member.cols == 0 || member.cols >= s.slots[j - 1].cols) break;
+      member.cols = uint8_t(n - (j - i));
+      member.rows = first.rows;
+    }
+    const uint32_t end = i + n < uint32_t(kMaxColumns) ? i + n : uint32_t(kMaxColumns);
+    const uint32_t minShare = first.min / n, maxShare = first.max / n;
+    for (uint32_t k = i; k < end; ++k) {
+      s.slots[k].min = minShare;
+      s.slots[k].max = maxShare;
+    }
+    if (s.rowColumns < end) s.rowColumns = end;
+    i = j;
+  }
+  // The table is as wide as its widest row, the columns its spans reach
+  // included.
+  if (rec->columnCount < s.rowColumns) rec->columnCount = uint16_t(s.rowColumns);
+
+  for (uint32_t c = 0; c < rec->columnCount && c < uint32_t(kMaxColumns); ++c) {
+    CellSlot &cell = s.slots[c];
+    AtLeast(s.min[c], cell.min);
+    AtLeast(s.max[c], cell.max);
+    cell.min = cell.max = 0;
+    if (cell.rows > 0) --cell.rows;
+    if (cell.rows == 0) cell.cols = 0;
+  }
+  s.rowColumns = 0;
+}
+
+// --- Tag effects -----------------------------------------------------------------
+
+void ScanBlockquote(Scan &s, Proc *) {
+  s.indent = Grow(s.indent, kBlockquoteIndent);
+  s.line = Grow(s.line, s.indent);
+}
+
+// br, div, p: a line ends.
+void ScanLineEnd(Scan &s, Proc *) {
+  CellSlot *cell = Current(s);
+  if (!cell) return;
+  AtLeast(cell->min, s.word);
+  s.word = 0;
+  s.line = s.baseLine;
+  s.last = ' ';
+}
+
+void ScanCaption(Scan &s, Proc *proc) {
+  s.inCaption = true;
+  TableRecord *rec = Record(s, proc);
+  if (!rec) return;
+  rec->captionPos = TellPosition(proc);
+  char align[32];
+  uint16_t place = kCaptionTop;
+  if (TableAttribute(kAttrAlign, align, sizeof align, proc)) {
+    if (CompareNoCase(align, "bottom") == 0)
+      place = kCaptionBottom;
+    else if (CompareNoCase(align, "left") == 0)
+      place = kCaptionLeft;
+    else if (CompareNoCase(align, "right") == 0)
+      place = kCaptionRight;
+  }
+  rec->tableFlags |= place;
+}
+
+// col: the percentages (or weights) of the next columns.
+void ScanCol(Scan &s, Proc *proc) {
+  char value[32];
+  int64_t span = TableAttribute(kAttrSpan, value, sizeof value, proc) ? ParseLength(value, kUnitNone, proc) : 1;
+  if (span <= 0) span = 1;
+  if (span > kMaxColumns) span = kMaxColumns;
+  uint32_t w = kNoPercent;
+  if (TableAttribute(kAttrWidth, value, sizeof value, proc)) {
+    const int64_t v = ParseLength(value, kUnitNone, proc);
+    if (v < 0) {
+      // ParseLength gives a fraction's whole percent already.
+      w = uint32_t(-v);
+      s.percentCount += uint32_t(span);
+    } else if (v > 9) {
+      w = uint32_t(v);
+    }
+  }
+  for (int64_t k = 0; k < span && s.nextCol < uint32_t(kMaxColumns); ++k) {
+    s.percent[s.nextCol++] = w;
+    s.percentSum += w;
+  }
+  s.colSeen = true;
+}
+
+// col and tr end tags.
+void ScanRowEnd(Scan &s, Proc *proc) {
+  if (s.cellOpen || !s.rowBegun) return;
+  EndRowScan(s, proc);
+  ResetRow(s);
+}
+
+void ScanImage(Scan &s, Proc *proc) {
+  CellSlot *cell = Current(s);
+  if (!cell) return;
+  char value[32];
+  uint16_t unit = kUnitPixel;
+  char units[4];
+  if (TableAttribute(kAttrUnits, units, sizeof units, proc)) {
+    const uint16_t named = LookupUnit(units);
+    if (named != kUnitNone) unit = named;
+  }
+  if (TableAttribute(kAttrWidth, value, sizeof value, proc)) {
+    const TableRecord *rec = Record(s, proc);
+    int64_t total = ParseLength(value, unit, proc);
+    total += rec ? rec->cellPadding : 0;
+    if (TableAttribute(kAttrBorder, value, sizeof value, proc)) total += ParseLength(value, kUnitPixel, proc);
+    if (TableAttribute(kAttrHspace, value, sizeof value, proc)) total += ParseLength(value, unit, proc);
+    const int column = CurrentColumn(s);
+    if (cell->cols == 0 && total > 0) {
+      if (column >= 0) AtLeast(s.fixed[column], uint64_t(total));
+      AtLeast(cell->min, uint64_t(total));
+      AtLeast(cell->max, uint64_t(total));
+    }
+  }
+  s.line = Grow(s.line, kImageAdvance);
+  s.last = kTagMark;
+}
+
+void ScanNestedTable(Scan &s, Proc *proc) {
+  if (s.depth >= kMaxTableDepth) {
+    s.ignored = 1;  // its table tags are passed over to its end
+    return;
+  }
+  const TableRecord *rec = Record(s, proc);
+  if (!rec) return;
+  const int column = CurrentColumn(s);
+  const uint32_t background = rec->columnBackgrounds[column >= 0 ? column : 0];
+  const uint16_t nested = BeginTable(s.table, 0, background, proc);
+  // The nested record may have moved the array: records are fetched anew.
+  const TableRecord *inner = TableAt(nested, proc);
+  CellSlot *cell = Current(s);
+  if (!s.cellOpen || !inner || !cell) return;
+  const uint32_t total = inner->totalWidth;
+  if (column >= 0 && s.percent[column] == kNoPercent)
+    AtLeast(s.nested[column], total < kNestedCap ? total : kNestedCap);
+  AtLeast(cell->min, total);
+  AtLeast(cell->max, total);
+}
+
+void ScanTableEnd(Scan &s, Proc *proc) {
+  if (s.cellOpen || s.rowBegun) EndRowScan(s, proc);
+  s.done = true;
+}
+
+// The percentage of a cell's width attribute, shared by the columns it spans.
+void SharePercent(Scan &s, uint32_t p, uint32_t span) {
+  if (p == kNoPercent) return;
+  const uint32_t share = p / span ? p / span : 1;
+  for (uint32_t k = 0; k < span; ++k) {
+    const uint32_t c = uint32_t(s.slot) + k;
+    if (c >= uint32_t(kMaxColumns)) break;
+    if (s.percent[c] != kNoPercent) continue;
+    s.percent[c] = share;
+    s.percentSum += share;
+    ++s.percentCount;
+  }
+}
+
+// td, th: a cell begins.
+void ScanCellStart(Scan &s, Proc *proc) {
+  TableRecord *rec = Record(s, proc);
+  if (!rec) return;
+  s.cellOpen = true;
+  s.rowBegun = true;
+  if (s.rowColumns > 0) {
+    if (CellSlot *previous = Current(s)) AtLeast(previous->min, uint64_t(s.word) + s.indent);
+  }
+  // The next column not still covered by a cell of an earlier row, or by a
+  // span of this one.
+  s.rowColumns = s.rowColumns < uint32_t(kMaxColumns) ? s.rowColumns + 1 : uint32_t(kMaxColumns);
+  int at = int(s.rowColumns) - 1;
+  while (at < kCatchAll && (s.slots[at].rows || s.slots[at].cols)) {
+    ++at;
+    ++s.rowColumns;
+  }
+  s.slot = at;
+  s.word = s.indent = 0;
+  s.line = s.baseLine;
+  CellSlot &cell = s.slots[at];
+  if (at < kMaxColumns) rec->columnBackgrounds[at] = TagBackground(rec->rowBackground, proc);
+
+  char value[32];
+  const int64_t rowspan =
+      TableAttribute(kAttrRowspan, value, sizeof value, proc) ? ParseLength(value, kUnitNone, proc) & 0xFFFF : 0;
+  cell.rows = rowspan < 2 ? 0 : uint16_t(rowspan);
+  const int64_t colspan =
+      TableAttribute(kAttrColspan, value, sizeof value, proc) ? ParseLength(value, kUnitNone, proc) & 0xFF : 0;
+  if (colspan > 1) {
+    cell.cols = uint8_t(colspan);
+    for (int64_t j = 1; j < colspan && at + j < kMaxColumns; ++j) {
+      s.slots[at + j].cols = uint8_t(colspan - j);
+      s.slots[at + j].rows = cell.rows;
+    }
+  } else {
+    cell.cols = 0;
+  }
+
+  if (s.colSeen || !TableAttribute(kAttrWidth, value, sizeof value, proc)) return;
+  // Pixels, or twips when the value names its unit: in measurement units.
+  const int64_t v = TableLength(value, 15, proc);
+  if (v >= 0) {
+    const uint64_t units = uint64_t(v) * 1000 / 480;
+    AtLeast(cell.min, units);
+    AtLeast(cell.max, units);
+  } else if (at < kMaxColumns) {
+    SharePercent(s, uint32_t(-v), colspan > 1 ? uint32_t(colspan) : 1);
+  }
+}
+
+void ScanCellEnd(Scan &s, Proc *) { s.cellOpen = false; }
+
+void ScanTextEnd(Scan &s, Proc *proc) {
+  TableRecord *rec = Record(s, proc);
+  if (rec && rec->rowCount < UINT16_MAX) ++rec->rowCount;
+}
+
+void ScanRow(Scan &s, Proc *proc) {
+  if (s.rowBegun) {
+    EndRowScan(s, proc);
+    ResetRow(s);
+  }
+  s.rowBegun = true;
+  s.cellOpen = false;
+  TableRecord *rec = Record(s, proc);
+  if (!rec) return;
+  rec->rowBackground = TagBackground(rec->rowBackground, proc);
+  char value[15];
+  if (TableAttribute(kAttrHeight, value, sizeof value, proc)) {
+    const int64_t height = TableLength(value, 20, proc);
+    if (height > 0) {
+      ++rec->rowsWithHeight;
+      rec->sumRowHeights = uint32_t(Grow(rec->sumRowHeights, uint64_t(height)));
+    }
+  }
+}
+
+using ScanEffect = void (*)(Scan &, Proc *);
+struct ScanEffects {
+  ScanEffect start;
+  ScanEffect end;
+};
+using ScanTable = std::array<ScanEffects, kTagCount>;
+
+constexpr ScanTable MakeScanTable() {
+  ScanTable t{};
+  t[kTagBlockquote] = {ScanBlockquote, nullptr};
+  t[kTagBr] = {ScanLineEnd, nullptr};
+  t[kTagCaption] = {ScanCaption, nullptr};
+  t[kTagCol] = {ScanCol, ScanRowEnd};
+  t[kTagDiv] = {ScanLineEnd, nullptr};
+  t[kTagImg] = {ScanImage, nullptr};
+  t[kTagP] = {ScanLineEnd, nullptr};
+  t[kTagTable] = {ScanNestedTable, ScanTableEnd};
+  t[kTagTd] = {ScanCellStart, ScanCellEnd};
+  t[kTagText] = {nullptr, ScanTextEnd};
+  t[kTagTh] = {ScanCellStart, ScanCellEnd};
+  t[kTagTr] = {ScanRow, ScanRowEnd};
+  return t;
+}
+
+constexpr ScanTable kScanEffects = MakeScanTable();
+
+// The tags that a table nested too deep takes with it.
+bool IsTableFamily(uint8_t tag) {
+  return tag == kTagTable || tag == kTagTr || tag == kTagTd || tag == kTagTh || tag == kTagCaption ||
+         tag == kTagCol;
+}
+
+// --- Tokens ------------------------------------------------------------------------
+
+void MeasureCharacter(Scan &s, uint16_t c) {
+  CellSlot *cell = Current(s);
+  if (c == 0 || !cell) return;  // before the first cell nothing is measured
+  const uint32_t w = CharWidth(c, Level(s)) * 26 / 100;
+  if (c == '\n' || c == '\r') {
+    s.last = c;
+    return;
+  }
+  if (c == ' ' || c == '\t' || c == '-') {
+    if (s.last == ' ') return;
+    s.line = Grow(s.line, w);
+    AtLeast(cell->max, s.line);
+    AtLeast(cell->min, s.word);
+    s.word = 0;
+    s.last = ' ';
+    return;
+  }
+  if (s.line) s.line = Grow(s.line, kLineGap);
+  s.line = Grow(s.line, w);
+  AtLeast(cell->max, s.line);
+  if (s.multiByte && c > 0xFF) {
+    AtLeast(cell->min, s.word);
+    s.word = 0;
+  } else {
+    s.word = Grow(s.word, w);
+  }
+  s.last = c;
+}
+
+void MeasureReferenceChar(Scan &s, CellSlot *cell, uint16_t c) {
+  const uint32_t w = CharWidth(c, Level(s));
+  s.line = Grow(s.line, w);
+  s.word = Grow(s.word, w);
+  AtLeast(cell->max, s.line);
+}
+
+void MeasureReference(Scan &s, uint16_t c) {
+  CellSlot *cell = Current(s);
+  if (!cell) return;
+  if (c != 0) {
+    MeasureReferenceChar(s, cell, c);
+    return;
+  }
+  for (const char *p = s.text; *p; ++p) MeasureReferenceChar(s, cell, uint8_t(*p));
+}
+
+void ScanTag(Scan &s, Proc *proc) {
+  const TokenRecord &t = s.token;
+  const bool end = (t.flags & kTokEnd) != 0;
+  if (t.tag >= kTagCount) return;
+  if (s.inCaption) {
+    // A caption ends at the next caption or tr tag, and at the table's end.
+    if (t.tag == kTagCaption || t.tag == kTagTr) {
+      s.inCaption = false;
+      return;
+    }
+    if (!(t.tag == kTagTable && end)) return;
+    s.inCaption = false;
+  }
+  if (s.ignored) {
+    if (IsTableFamily(t.tag)) {
+      if (t.tag == kTagTable) s.ignored += end ? uint32_t(-1) : 1u;
+      return;
+    }
+  }
+  const ScanEffects &effects = kScanEffects[t.tag];
+  const ScanEffect effect = end ? effects.end : effects.start;
+  if (effect) effect(s, proc);
+}
+
+// --- Column widths -------------------------------------------------------------------
+
+// Measurement units in twips.
+int64_t InTwips(uint32_t units) { return int64_t(units) * 480 / 1000; }
+// Twips in measurement units, rounded up, so that InTwips gives them back.
+uint32_t InUnits(int64_t twips) { return twips <= 0 ? 0 : Clamp32((twips * 1000 + 479) / 480); }
+
+// A share of W for every column: its percentage of the width.
+void SetPercentShares(Scan &s, uint32_t columns, int64_t width) {
+  for (uint32_t c = 0; c < columns; ++c) s.min[c] = s.max[c] = InUnits(int64_t(s.percent[c]) * width / 100);
+}
+
+// The percentages of the columns without one share what the others leave.
+uint32_t SharePercentLeft(Scan &s, uint32_t columns) {
+  uint64_t known = 0;
+  for (uint32_t c = 0; c < columns; ++c)
+    if (s.percent[c] != kNoPercent) known += s.percent[c];
+  const uint32_t share = known < 100 ? uint32_t((100 - known) / (columns - s.percentCount)) : 0;
+  for (uint32_t c = 0; c < columns; ++c)
+    if (s.percent[c] == kNoPercent) s.percent[c] = share;
+  return share;
+}
+
+void ComputeColumnWidths(Scan &s, TableRecord *rec) {
+  const uint32_t columns = rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
+  const int64_t spacing = rec->cellSpacing, padding = rec->cellPadding;
+  int64_t width = rec->width;
+  int64_t widths[kMaxColumns] = {};
+  if (columns == 0) {
+    rec->totalWidth = 0;
+    return;
+  }
+  bool measured = true;  // false: the percentages alone decide
+  if (s.colSeen) {
+    uint64_t total = s.percentSum;
+    for (uint32_t c = s.nextCol; c < columns; ++c) {
+      s.percent[c] = kNoPercent;
+      total += kNoPercent;
+    }
+    if (s.percentCount == 0 || s.percentCount >= columns) {
+      for (uint32_t c = 0; c < columns; ++c)
+        widths[c] = total ? int64_t(s.percent[c]) * width / int64_t(total) : width / columns;
+      measured = false;
+    } else {
+      SharePercentLeft(s, columns);
+      SetPercentShares(s, columns, width);
+    }
+  } else if (s.percentSum != 0) {
+    if (s.percentCount >= columns) {
+      for (uint32_t c = 0; c < columns; ++c) {
+        widths[c] = int64_t(s.percent[c]) * width / int64_t(s.percentSum);
+        if (s.fixed[c]) {
+          if (widths[c] < s.fixed[c]) widths[c] = s.fixed[c];
+        } else if (s.nested[c]) {
+          if (widths[c] < s.nested[c]) widths[c] = s.nested[c];
+        } else if (InTwips(s.min[c]) > widths[c]) {
+          widths[c] = InTwips(s.min[c]);
+        }
+      }
+      measured = false;
+    } else if (SharePercentLeft(s, columns) != 0) {
+      SetPercentShares(s, columns, width);
+    }
+  }
+
+  if (measured) {
+    int64_t minT[kMaxColumns], maxT[kMaxColumns];
+    int64_t sumMin = 0, sumMax = 0;
+    for (uint32_t c = 0; c < columns; ++c) {
+      minT[c] = InTwips(s.min[c]);
+      maxT[c] = InTwips(s.max[c]);
+      const int64_t floor = s.fixed[c]    ? int64_t(s.fixed[c])
+                            : s.nested[c] ? int64_t(s.nested[c])
+                            : s.percent[c] != kNoPercent ? int64_t(s.percent[c])
+                                                         : 0;
+      if (minT[c] < floor) minT[c] = floor;
+      if (maxT[c] < floor) maxT[c] = floor;
+      sumMin += minT[c];
+      sumMax += maxT[c];
+    }
+    if (width == 0) width = kPageWidth;
+    int64_t avail = width - int64_t(columns + 1) * spacing;
+    if (avail < 360 * int64_t(columns)) {
+      avail = 360 * int64_t(columns);
+      width = int64_t(columns + 1) * spacing + avail;
+    }
+    bool spread = rec->widthGiven != 0;
+    if (sumMax <= avail) {
+      for (uint32_t c = 0; c < columns; ++c) widths[c] = maxT[c];
+    } else if (sumMin >= avail) {
+      for (uint32_t c = 0; c < columns; ++c) widths[c] = minT[c];
+      width = int64_t(columns + 1) * spacing + sumMin;
+      spread = false;
+    } else {
+      // Between the two: every column gets its minimum and a share of the
+      // room left in proportion to how much more it would take.
+      for (uint32_t c = 0; c < columns; ++c) {
+        if (minT[c] > maxT[c]) minT[c] = maxT[c];
+        widths[c] = (maxT[c] - minT[c]) * (avail - sumMin) / (sumMax - sumMin) + minT[c];
+      }
+    }
+    if (spread) {
+      int64_t sum = 0;
+      for (uint32_t c = 0; c < columns; ++c) sum += widths[c];
+      if (sum < width)
+        for (uint32_t c = 0; c < columns; ++c) widths[c] += (width - sum) / columns;
+    }
+    if (rec->widthPercent) {
+      int64_t sum = 0;
+      for (uint32_t c = 0; c < columns; ++c) sum += widths[c];
+      for (uint32_t c = 0; c < columns; ++c) widths[c] = sum ? widths[c] * width / sum : width / columns;
+    }
+  }
+
+  int64_t total = 0;
+  for (uint32_t c = 0; c < columns; ++c) {
+    rec->columnWidths[c] = uint32_t(Clamp32(widths[c]));
+    total += int64_t(rec->columnWidths[c]) + spacing + padding;
+  }
+  rec->totalWidth = uint32_t(Clamp32(total));
+}
+
+// --- The scan ----------------------------------------------------------------------------
+
+void PreScanTable(uint16_t number, Proc *proc) {
+  auto *s = static_cast<Scan *>(MemAlloc(sizeof(Scan)));
+  if (!s) {
+    proc->inputFlags |= kInputNoMemory;
+    return;
+  }
+  TableRecord *rec = TableAt(number, proc);
+  if (!rec) {
+    SoFail(proc, 1);
+    MemFree(s);
+    return;
+  }
+  s->table = number;
+  s->depth = TableDepth(number, proc);
+  for (uint32_t &p : s->percent) p = kNoPercent;
+  s->slot = -1;
+  s->baseLine = Grow(Grow(rec->cellPadding, rec->cellPadding), 240);
+  s->line = s->baseLine;
+  rec->rowBackground = rec->defaultBackground;
+  rec->columnBackgrounds[0] = rec->defaultBackground;
+  if (const FormatLevel *level = CurrentLevel(proc)) {
+    s->hasLevel = true;
+    s->level = *level;
+  }
+  s->multiByte = (proc->baseCharset & 0x6000) != 0;
+
+  while (Reading(proc) && !s->done) {
+    const uint16_t c = NextTableToken(&s->token, s->text, proc);
+    if (!Reading(proc)) break;
+    const uint8_t flags = s->token.flags;
+    if (flags & (kTokStart | kTokEnd)) {
+      ScanTag(*s, proc);
+    } else if (s->inCaption) {
+      continue;  // a caption's text is not the table's
+    } else if (flags & kTokChar) {
+      MeasureCharacter(*s, c);
+    } else if (flags == kTokRef) {
+      MeasureReference(*s, c);
+    }
+  }
+  // The end of the input closes what is open as the table's end would.
+  if (!s->done && (s->cellOpen || s->rowBegun)) EndRowScan(*s, proc);
+  if ((rec = TableAt(number, proc))) ComputeColumnWidths(*s, rec);
+  MemFree(s);
+}
+
+// --- Table attributes --------------------------------------------------------------------
+
+uint16_t FrameBits(const char *frame) {
+  struct Word {
+    const char *word;
+    uint16_t bits;
+  };
+  static constexpr Word kFrames[] = {
+      {"none", 0},           {"top", kFrameTop},    {"bottom", kFrameBottom}, {"topbot", kFrameTop | kFrameBottom},
+      {"sides", kFrameLeft | kFrameRight},          {"left", kFrameLeft},     {"bleedleft", kFrameLeft},
+      {"right", kFrameRight}, {"bleedright", kFrameRight},
+  };
+  for (const Word &w : kFrames)
+    if (CompareNoCase(frame, w.word) == 0) return w.bits;
+  return kFrameAll;
+}
+
+void ReadTableAttributes(TableRecord *rec, uint32_t available, uint32_t background, Proc *proc) {
+  char value[32];
+  if (rec->defaultBackground == 0) {
+    char colour[15];
+    rec->defaultBackground =
+        TableAttribute(kAttrBgcolor, colour, sizeof colour, proc) ? ParseColor(colour, proc) : background;
+  }
+  for (uint32_t &bg : rec->columnBackgrounds) bg = rec->defaultBackground;
+
+  switch (ParseAlign(proc)) {
+    case kAlignCenter: rec->tableFlags |= kTableCentre; break;
+    case kAlignRight: rec->tableFlags |= kTableRight; break;
+    case kAlignLeft: rec->tableFlags |= kTableLeft; break;
+    default:
+      if (const FormatLevel *level = CurrentLevel(proc)) {
+        rec->tableFlags |= level->align == kAlignCenter  ? uint16_t(kTableCentre)
+                           : level->align == kAlignRight ? uint16_t(kTableRight)
+                                                         : uint16_t(kTableLeft);
+      }
+  }
+
+  if (!TableAttribute(kAttrWidth, value, sizeof value, proc)) {
+    rec->width = available;
+  } else {
+    rec->widthGiven = 1;
+    const int64_t v = TableLength(value, 15, proc);
+    if (v < 0) {
+      int64_t p = -v;
+      p = p < 20 ? 20 : p > 100 ? 100 : p;
+      rec->width = uint32_t(uint64_t(p) * available / 100);
+      rec->widthPercent = 1;
+    } else {
+      // Pixels (or a length with its unit): at least 5 and at most 2400.
+      rec->width = v < 75 ? 75 : v > 36000 ? 36000 : uint32_t(v);
+    }
+  }
+
+  if (TableAttribute(kAttrCols, value, sizeof value, proc)) {
+    const int64_t cols = ParseLength(value, kUnitNone, proc);
+    rec->columnCount = uint16_t(cols < 0 ? 0 : cols > kMaxColumns ? kMaxColumns : cols);
+  }
+  if (HasAttribute(kAttrBorder, proc)) {
+    const int64_t border = TableAttribute(kAttrBorder, value, sizeof value, proc) ? TableLength(value, 15, proc) : 15;
+    rec->border = uint32_t(Clamp32(border));
+  }
+  rec->tableFlags |= TableAttribute(kAttrFrame, value, sizeof value, proc) ? FrameBits(value) : uint16_t(kFrameAll);
+
+  uint16_t rules = rec->border ? uint16_t(kRulesAll) : uint16_t(0);
+  if (TableAttribute(kAttrRules, value, sizeof value, proc)) {
+    if (CompareNoCase(value, "none") == 0)
+      rules = 0;
+    else if (CompareNoCase(value, "basic") == 0)
+      rules = kRulesGroups;
+    else if (CompareNoCase(value, "rows") == 0)
+      rules = kRulesRows;
+    else if (CompareNoCase(value, "cols") == 0)
+      rules = kRulesCols;
+  }
+  rec->tableFlags |= rules;
+
+  rec->cellSpacing = TableAttribute(kAttrCellspacing, value, sizeof value, proc)
+                         ? uint16_t(Clamp32(ParseLength(value, kUnitPixel, proc)))
+                         : rec->border;
+  rec->cellPadding = TableAttribute(kAttrCellpadding, value, sizeof value, proc)
+                         ? uint32_t(Clamp32(ParseLength(value, kUnitPixel, proc)))
+                         : 40;
+  char height[15];
+  if (TableAttribute(kAttrHeight, height, sizeof height, proc)) {
+    const int64_t h = TableLength(height, 20, proc);
+    if (h > 0) rec->tableHeight = uint32_t(Clamp32(h));
+  }
+}
+
+}  // namespace
+
+uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc) {
+  const uint32_t start = TellPosition(proc);
+  uint16_t number = FindTableByStart(start, proc);
+  if (number != kNoTable) {
+    const TableRecord *found = TableAt(number, proc);
+    if (found->opened) return number;  // measured once and for all
+  } else {
+    number = AddTable(start, proc);
+    if (number == kNoTable) return kNoTable;
+  }
+  TableRecord *rec = TableAt(number, proc);
+  rec->enclosingTable = enclosing;
+  rec->startPos = start;
+  rec->rowCount = 0;
+  rec->rowsWithHeight = 0;
+  rec->sumRowHeights = 0;
+  ReadTableAttributes(rec, available, background, proc);
+  PreScanTable(number, proc);
+  return number;
+}
+
+}  // namespace hf
