@@ -378,7 +378,9 @@ void EndCell(Proc *proc) {
   if (!rec) return;
   SaveData &s = proc->save;
   for (uint32_t n = 0; n < kMaxBreaksPerCell; ++n) {
-    const bool spans = TestCell(rec, s.currentRow, s.currentColumn, kCellToNextColumn);
+    // A span cut at the grid's last column ends there.
+    const bool spans = uint32_t(s.currentColumn) + 1 < rec->columnCount &&
+                       TestCell(rec, s.currentRow, s.currentColumn, kCellToNextColumn);
     CellBreak(rec, proc);
     const bool covered = TestCell(rec, s.currentRow, s.currentColumn, kRowCovered);
     if (!spans && !covered) break;

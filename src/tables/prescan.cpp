@@ -151,6 +151,7 @@ void EndRowScan(Scan &s, Proc *proc) {
     s.rowColumns = kMaxColumns;
     if (s.slot == kCatchAll) s.slot = kMaxColumns - 1;
   }
+  if (rec->columnCount < s.rowColumns) rec->columnCount = uint16_t(s.rowColumns);
   if (CellSlot *cell = Current(s)) AtLeast(cell->min, uint64_t(s.word) + s.indent);
 
   // Spans: the columns after a span's first share its widths evenly.
@@ -174,17 +175,20 @@ void EndRowScan(Scan &s, Proc *proc) {
       s.slots[k].min = minShare;
       s.slots[k].max = maxShare;
     }
-    if (s.rowColumns < end) s.rowColumns = end;
     i = j;
   }
-  // The table is as wide as its widest row, the columns its spans reach
-  // included.
-  if (rec->columnCount < s.rowColumns) rec->columnCount = uint16_t(s.rowColumns);
 
-  for (uint32_t c = 0; c < rec->columnCount && c < uint32_t(kMaxColumns); ++c) {
+  // The table's columns take the row's widths. A span reaching past the
+  // table's columns makes none of its own (only cells do), but the slots
+  // it covers there are left behind like every covered slot, so that no
+  // later row finds them still covered.
+  const uint32_t columns = rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
+  for (uint32_t c = 0; c < uint32_t(kMaxColumns); ++c) {
     CellSlot &cell = s.slots[c];
-    AtLeast(s.min[c], cell.min);
-    AtLeast(s.max[c], cell.max);
+    if (c < columns) {
+      AtLeast(s.min[c], cell.min);
+      AtLeast(s.max[c], cell.max);
+    }
     cell.min = cell.max = 0;
     if (cell.rows > 0) --cell.rows;
     if (cell.rows == 0) cell.cols = 0;
