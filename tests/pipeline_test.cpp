@@ -94,6 +94,7 @@ const SweepCase kSweep[] = {
     {"references.html", VW_FILETYPE_HTML, false}, {"references.html", VW_FILETYPE_HTML_CE, true},
     {"longattr.html", VW_FILETYPE_HTML, false},   {"misnested.html", VW_FILETYPE_HTML, true},
     {"head.html", VW_FILETYPE_HTML, false},       {"head.html", VW_FILETYPE_HTML, true},
+    {"tables.html", VW_FILETYPE_HTML, false},     {"tables.html", VW_FILETYPE_HTML, true},
 };
 
 class AllocationSweep : public ::testing::TestWithParam<SweepCase> {};

@@ -31,6 +31,7 @@ enum ColumnFlagBits : uint16_t {
 };
 
 constexpr uint32_t kListIndentStep = 540;
+constexpr uint32_t kEndPosition = 0xFFFFFFFF;  // TellPosition once the input has ended
 constexpr uint32_t kBlockquoteStep = 720;
 constexpr uint8_t kRowCovered = kCellFromPreviousRow;
 
@@ -332,7 +333,9 @@ uint16_t DescribeTable(Proc *proc) {
     s.nextRowPos = s.tableResumePos;
     back = s.contentPos = TellPosition(proc);
   } else {
-    // A description stopped at the host's request goes on with its next row.
+    // A description stopped at the host's request goes on with its next row
+    // (none when it stopped at the end of the input).
+    if (s.nextRowPos == kEndPosition) proc->inputFlags |= kInputEnd;
     SeekPosition(proc, s.nextRowPos);
     back = s.contentPos;
   }
@@ -340,6 +343,11 @@ uint16_t DescribeTable(Proc *proc) {
     const uint16_t row = s.describedRows++;
     if (DescribeRow(row, proc) == 1 && !nested) {
       s.nextRowPos = TellPosition(proc);
+      if (s.nextRowPos == kEndPosition) {
+        // The stream is left where the host can return to.
+        SeekPosition(proc, back);
+        proc->inputFlags &= uint16_t(~kInputEnd);
+      }
       return 1;
     }
   }

@@ -1,0 +1,234 @@
+// Tables beyond the hand-derived traces of tests/cases/tables: the growable
+// vector and the cell map (with and without its index), tables nested past
+// the depth the tables go, tables wider than their 256 columns, and the
+// records found again by their start position when a reading returns to
+// them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "frame/alloc.h"
+#include "frame/proc.h"
+#include "instance_fixture.h"
+#include "tables/tables_int.h"
+#include "trace_util.h"
+
+namespace hf {
+namespace {
+
+// --- Storage -----------------------------------------------------------------
+
+TEST(GrowVector, GrowsByItsStepAndCountsFromItsBaseIndex) {
+  GrowVector *v = CreateGrowVector(7, 100, 12, 4, 4);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->headerSize, 48u);
+  EXPECT_EQ(v->kind, 7u);
+  const CellEntry e = {1, 2, 3, {0, 0, 0}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(AppendGrowVector(v, &e), 100 + i);
+  EXPECT_EQ(v->capacity, 4u);
+  EXPECT_EQ(v->free, 0u);
+  // Full: the next append grows the capacity by exactly the step.
+  EXPECT_EQ(AppendGrowVector(v, &e), 104);
+  EXPECT_EQ(v->capacity, 8u);
+  EXPECT_EQ(v->free, 3u);
+  EXPECT_EQ(v->next, v->data + 5 * 12);
+  // Shrinking below the elements in use takes the free ones first.
+  EXPECT_EQ(ResizeGrowVector(v, 6), 1);
+  EXPECT_EQ(v->free, 1u);
+  EXPECT_EQ(v->next, v->data + 5 * 12);
+  EXPECT_EQ(reinterpret_cast<CellEntry *>(v->data)[4].bits, 3);
+  DestroyGrowVector(v);
+  DestroyGrowVector(nullptr);
+}
+
+TEST(GrowVector, WithoutCapacityOrStep) {
+  const int64_t live = LiveBlocks();
+  GrowVector *v = CreateGrowVector(0, 0, 12, 0, 0);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->block, nullptr);  // no element memory
+  EXPECT_EQ(LiveBlocks(), live + 1);
+  // A step of 0 gives no room: the append fails without writing anywhere.
+  EXPECT_EQ(AppendGrowVector(v, nullptr), -1);
+  DestroyGrowVector(v);
+  EXPECT_EQ(LiveBlocks(), live);
+}
+
+TEST(GrowVector, NothingIsLeftWhenAnAllocationFails) {
+  const int64_t live = LiveBlocks();
+  for (uint64_t n : {1u, 2u}) {
+    FailAllocationAt(n);
+    EXPECT_EQ(CreateGrowVector(0, 0, 12, 4, 4), nullptr);
+    FailAllocationAt(0);
+    EXPECT_EQ(LiveBlocks(), live);
+  }
+}
+
+class CellMapTest : public InstanceTest {};
+
+std::string Entries(CellMap *map) {
+  std::string s;
+  for (uint32_t i = 0; i < CellEntryCount(map); ++i) {
+    const CellEntry &e = reinterpret_cast<const CellEntry *>(map->entries->data)[i];
+    char text[40];
+    std::snprintf(text, sizeof text, "(%u,%u) 0x%X ", e.row, e.column, e.bits);
+    s += text;
+  }
+  return s;
+}
+
+TEST_F(CellMapTest, MarksOrIntoOneEntryPerPosition) {
+  Open();
+  CellMap *map = CreateCellMap(proc_);
+  ASSERT_NE(map, nullptr);
+  // A cell of colspan 3 and rowspan 2 at row 0, column 1.
+  for (uint32_t k = 0; k < 2; ++k)
+    for (uint32_t j = 0; j < 3; ++j)
+      MarkCell(map, k, 1 + j, uint8_t((k == 0 ? 0x20 : 0x10) | (j == 0 ? 0x80 : j == 2 ? 0x40 : 0xC0)), proc_);
+  EXPECT_EQ(Entries(map), "(0,1) 0xA0 (0,2) 0xE0 (0,3) 0x60 (1,1) 0x90 (1,2) 0xD0 (1,3) 0x50 ");
+  MarkCell(map, 0, 1, 0x10, proc_);
+  EXPECT_EQ(CellEntryCount(map), 6u);
+  EXPECT_EQ(*FindCellEntry(map, 0, 1), 0xB0);
+  EXPECT_EQ(FindCellEntry(map, 2, 1), nullptr);
+  EXPECT_EQ(FindCellEntry(nullptr, 0, 1), nullptr);
+  TableRecord table = {};
+  table.cellMap = map;
+  EXPECT_TRUE(TestCell(&table, 1, 3, 0x40));
+  EXPECT_FALSE(TestCell(&table, 1, 3, 0x80));
+  DestroyCellMap(&table);
+  EXPECT_EQ(table.cellMap, nullptr);
+}
+
+// A large map is searched through its index; one whose index could not be
+// had is searched in order; both find the same entries.
+TEST_F(CellMapTest, LargeMapsFindTheSameEntriesWithOrWithoutTheirIndex) {
+  Open();
+  for (bool index : {true, false}) {
+    CellMap *map = CreateCellMap(proc_);
+    ASSERT_NE(map, nullptr);
+    for (uint32_t r = 0; r < 300; ++r)
+      for (uint32_t c = 0; c < 7; ++c) MarkCell(map, r, c * 3, uint8_t(1 << (c % 8)), proc_);
+    EXPECT_NE(map->capacity, 0u);
+    if (!index) {
+      // As when the memory for the index could not be had.
+      MemFree(map->slots);
+      map->slots = nullptr;
+      map->capacity = 0;
+    }
+    EXPECT_EQ(CellEntryCount(map), 2100u);
+    for (uint32_t r = 0; r < 300; ++r) {
+      for (uint32_t c = 0; c < 21; ++c) {
+        const uint8_t *bits = FindCellEntry(map, r, c);
+        if (c % 3) {
+          EXPECT_EQ(bits, nullptr);
+        } else {
+          ASSERT_NE(bits, nullptr);
+          EXPECT_EQ(*bits, 1 << ((c / 3) % 8));
+        }
+      }
+    }
+    TableRecord table = {};
+    table.cellMap = map;
+    DestroyCellMap(&table);
+  }
+}
+
+// --- Whole documents ------------------------------------------------------------
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::string Nested(int depth, const std::string &inner) {
+  std::string doc;
+  for (int i = 0; i < depth; ++i) doc += "<table><tr><td>";
+  doc += inner;
+  for (int i = 0; i < depth; ++i) doc += "</td></tr></table>";
+  return doc;
+}
+
+void ExpectResumes(const std::string &doc) {
+  host::TraceOptions opts;
+  opts.stopPara = opts.stopRow = opts.stopRowDesc = true;
+  std::string out;
+  EXPECT_EQ(host::CheckResume(&VwGetRtns, doc, opts, &out), host::kExitOk) << out;
+}
+
+// Ten levels of tables are tables; an eleventh is passed over with all its
+// table tags, and its text is the tenth level's cell's.
+TEST(Tables, NestingStopsAtTheTenthLevel) {
+  const std::string content = Content(Nested(11, "deep") + "after");
+  EXPECT_EQ(Count(content, "SoTableBegin"), 10u);
+  EXPECT_EQ(Count(content, "SoTableEnd"), 10u);
+  EXPECT_EQ(Count(content, "SoRowFormat"), 10u);
+  // The innermost table's first cell id is the tenth description's.
+  const size_t deep = content.find("SoEmitChar \"deep\"\nSoEmitBreak 0x14 0x300a\nSoEmitBreak 0x13 0x200a\n");
+  EXPECT_NE(deep, std::string::npos) << content;
+  EXPECT_NE(content.find("SoEmitChar \"after\"", deep), std::string::npos);
+  EXPECT_EQ(content.substr(content.size() - std::string(kEnd).size()), kEnd);
+}
+
+// The text of a cell whose table is nested too deep is measured in the
+// tenth level's cell: the column is as wide as that text.
+TEST(Tables, TheTextOfTablesNestedTooDeepWidensTheTenthLevel) {
+  const std::string narrow = Content(Nested(10, "x"));
+  const std::string wide = Content(Nested(10, "<table><tr><td>xxxxxxxxxxxxxxxxxxxx</table>"));
+  const std::string cell = "SoCellFormat {0x80 0x0 0x0 0x0 ";
+  const size_t a = narrow.rfind(cell), b = wide.rfind(cell);
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  const uint32_t narrowWidth = std::stoul(narrow.substr(a + cell.size(), 12), nullptr, 16);
+  const uint32_t wideWidth = std::stoul(wide.substr(b + cell.size(), 12), nullptr, 16);
+  EXPECT_EQ(narrowWidth, 253u);  // 529 units: one x in a cell
+  EXPECT_GT(wideWidth, 20 * 90u);
+}
+
+TEST(Tables, AThousandNestedTablesReadToTheEndAndResume) {
+  // Closed, unclosed, and with a caption at every level.
+  std::string open, captions;
+  for (int i = 0; i < 1000; ++i) open += "<table><tr><td>x";
+  for (int i = 0; i < 1000; ++i) captions += "<table><caption>c</caption><tr><td>x";
+  for (const std::string &doc : {Nested(1000, "x") + "after", open, captions}) {
+    const std::string content = Content(doc);
+    EXPECT_EQ(Count(content, "SoTableBegin"), 10u);
+    EXPECT_EQ(content.substr(content.size() - std::string(kEnd).size()), kEnd);
+    ExpectResumes(doc);
+  }
+}
+
+// Beyond 256 columns: every row is described with 256 cells and ends where
+// it ends, so that the next row's description is its own.
+TEST(Tables, ThreeHundredColumnsAreMeasuredAsTheirFirst256) {
+  std::string doc = "<table border=1>";
+  for (int r = 0; r < 3; ++r) {
+    doc += "<tr>";
+    for (int c = 0; c < 300; ++c) doc += (c == 0 && r == 2) ? "<td bgcolor=red>c" : "<td>c";
+  }
+  doc += "</table>after";
+  const std::string content = Content(doc);
+  EXPECT_EQ(Count(content, "SoRowFormat {0x0 0x0 0x0 0x1 0x28 0x1 0x0 0x100}"), 3u);
+  EXPECT_EQ(Count(content, "SoCellFormat"), 3 * 256u);
+  // The third row's first cell is the red one.
+  const size_t third = content.find("-> 0x2003\n");
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_EQ(content.find("SoCellFormat", third), content.find("SoCellFormat {0x80 0x0 0x0 0x0 0x", third));
+  EXPECT_NE(content.find(" 0xd 0xff 0xff ", third), std::string::npos);
+  EXPECT_NE(content.find("SoEmitChar \"after\""), std::string::npos);
+  ExpectResumes(doc);
+}
+
+// Many tables: past the first few, records are found again through the
+// index by start position, here on every return to a saved point.
+TEST(Tables, ManyTablesAreFoundAgainWhenTheReadingReturns) {
+  std::string doc;
+  for (int i = 0; i < 150; ++i) doc += "<table><tr><td>a" + std::to_string(i) + "<td>b</table>";
+  const std::string content = Content(doc);
+  EXPECT_EQ(Count(content, "SoTableBegin"), 150u);
+  EXPECT_NE(content.find("-> 0x2096\n"), std::string::npos);  // the 150th table's row
+  ExpectResumes(doc);
+}
+
+}  // namespace
+}  // namespace hf
