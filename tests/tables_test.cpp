@@ -219,6 +219,22 @@ TEST(Tables, ThreeHundredColumnsAreMeasuredAsTheirFirst256) {
   ExpectResumes(doc);
 }
 
+// A table inside a caption is not begun by the caption's replay, which ends
+// where it would begin: every table begun is ended, and the reading is
+// sound from every point.
+TEST(Tables, ATableInACaptionIsNotBegunByItsReplay) {
+  for (const char *caption : {"top", "bottom"}) {
+    const std::string doc = std::string("<table><caption align=") + caption +
+                            ">c<table><tr><td>x</table></caption><tr><td>a</table>after";
+    const std::string content = Content(doc);
+    EXPECT_EQ(Count(content, "SoTableBegin"), 1u) << content;
+    EXPECT_EQ(Count(content, "SoTableEnd"), 1u) << content;
+    EXPECT_NE(content.find("SoEmitChar \"c\"\nSoEmitBreak 0x1 0x0\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("after\"\n"), std::string::npos) << content;
+    ExpectResumes(doc);
+  }
+}
+
 // Many tables: past the first few, records are found again through the
 // index by start position, here on every return to a saved point.
 TEST(Tables, ManyTablesAreFoundAgainWhenTheReadingReturns) {
