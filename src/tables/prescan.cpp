@@ -301,6 +301,10 @@ void ScanNestedTable(Scan &s, Proc *proc) {
   const uint16_t nested = BeginTable(s.table, 0, background, proc);
   // The nested record may have moved the array: records are fetched anew.
   const TableRecord *inner = TableAt(nested, proc);
+  // A table already emitted keeps its measure and is not read again; its
+  // tokens are still ahead and belong to it, not to this table. (This
+  // table was passed over as cell-less while its nested tables were read.)
+  if (inner && inner->opened) SkipNestedTable(proc);
   CellSlot *cell = Current(s);
   if (!s.cellOpen || !inner || !cell) return;
   const uint32_t total = inner->totalWidth;
