@@ -235,6 +235,18 @@ TEST(Tables, ATableInACaptionIsNotBegunByItsReplay) {
   }
 }
 
+// Cells and rows written inside a caption are passed over by its replay, as
+// measuring and the content pass pass them over: no cell or row of a table
+// ends before the table is described.
+TEST(Tables, ACaptionsCellsAndRowEndsArePassedOver) {
+  const std::string doc = "<table><tr><td><table><caption>a<td>b</text>c<th>d</th></caption><tr><td>x</table></table>";
+  const std::string content = Content(doc);
+  EXPECT_NE(content.find("SoEmitChar \"abcd\"\n"), std::string::npos) << content;
+  EXPECT_EQ(content.find("SoEmitBreak 0x14 0x0\n"), std::string::npos) << content;
+  EXPECT_EQ(content.find("SoEmitBreak 0x13 0x0\n"), std::string::npos) << content;
+  ExpectResumes(doc);
+}
+
 // Many tables: past the first few, records are found again through the
 // index by start position, here on every return to a saved point.
 TEST(Tables, ManyTablesAreFoundAgainWhenTheReadingReturns) {

@@ -73,11 +73,18 @@ void ReplayCharacter(uint16_t c, Proc *proc) {
 }
 
 // Where a caption's replay ends: at the next row, at the end of the caption
-// or the start of another, at any table start or end (a table begun inside
-// the caption would never be ended by it), and at a tag outside the
+// or the start of another, at the table's end, and at a tag outside the
 // vocabulary.
 bool EndsReplay(const TokenRecord &t) {
-  return t.tag == kTagNone || t.tag >= kTagCount || t.tag == kTagTr || t.tag == kTagCaption || t.tag == kTagTable;
+  return t.tag == kTagNone || t.tag >= kTagCount || t.tag == kTagTr || t.tag == kTagCaption ||
+         (t.tag == kTagTable && (t.flags & kTokEnd));
+}
+
+// The table tags that a caption's text passes over, as the pre-scan and the
+// content pass do: in the replay they would begin a table it never ends, or
+// end rows and cells of the table before the host has heard of them.
+bool PassedOverInCaption(const TokenRecord &t) {
+  return t.tag == kTagTable || t.tag == kTagTd || t.tag == kTagTh || t.tag == kTagCol || t.tag == kTagText;
 }
 
 // Emits the caption that starts at `position`, with the formatting of the
@@ -117,6 +124,7 @@ void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
       }
     } else if (t.flags & (kTokStart | kTokEnd)) {
       if (EndsReplay(t)) break;
+      if (PassedOverInCaption(t)) continue;
       uint32_t closed = 0;
       ApplyImpliedCloses(&t, proc, &closed);
       if (t.tag == kTagNone) continue;
