@@ -317,6 +317,27 @@ int16_t DescribeRow(uint16_t row, Proc *proc) {
   return SoEmitBreak(proc, SO_BREAK_ROWDESC, 0);
 }
 
+namespace {
+
+// A description that stopped after `rows` rows continues in another read
+// call, which may follow a return to an earlier point: the per-column state
+// that a row passes to the next (the flags and backgrounds of the columns
+// covered from above, the row-group rule) is rebuilt by reading those rows
+// again, without a word to the host.
+void RereadDescribedRows(uint16_t rows, Proc *proc) {
+  SeekPosition(proc, proc->save.tableResumePos);
+  for (uint16_t row = 0; row < rows && Reading(proc); ++row) {
+    if (ReadRowFormat(row, proc) != 0) break;
+    TableRecord *rec = CurrentTableRecord(proc);
+    uint32_t indent = 0;
+    // What describing the row's cells clears.
+    if (rec && Columns(rec) && ListIndent(rec, &indent, proc) && (rec->tableFlags & kRulesGroups))
+      rec->tableFlags &= uint16_t(~kGroupRulePending);
+  }
+}
+
+}  // namespace
+
 uint16_t DescribeTable(Proc *proc) {
   SaveData &s = proc->save;
   if (s.currentTable == -1) return kNoTable;
@@ -335,7 +356,10 @@ uint16_t DescribeTable(Proc *proc) {
   } else {
     // A description stopped at the host's request goes on with its next row
     // (none when it stopped at the end of the input).
-    if (s.nextRowPos == kEndPosition) proc->inputFlags |= kInputEnd;
+    if (s.nextRowPos == kEndPosition)
+      proc->inputFlags |= kInputEnd;
+    else
+      RereadDescribedRows(s.describedRows, proc);
     SeekPosition(proc, s.nextRowPos);
     back = s.contentPos;
   }
