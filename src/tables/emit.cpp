@@ -12,7 +12,6 @@
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
-#include "lists/lists.h"
 #include "state/stack.h"
 #include "tables/tables_int.h"
 
@@ -123,17 +122,12 @@ void BeginCell(TableRecord *rec, uint16_t row, RowReading &rr, bool header, Proc
   while (rr.counter < columns && TestCell(rec, row, rr.counter, kCellFromPreviousColumn | kRowCovered)) ++rr.counter;
 }
 
-bool IsTableFamily(uint8_t tag) {
-  return tag == kTagTable || tag == kTagTr || tag == kTagTd || tag == kTagTh || tag == kTagCaption ||
-         tag == kTagCol;
-}
-
 // One tag of a row; true when the row is done.
 bool RowTag(TableRecord *rec, uint16_t row, RowReading &rr, const TokenRecord &t, uint32_t before, bool deepest,
             Proc *proc) {
   const bool end = (t.flags & kTokEnd) != 0;
   if (rr.ignored && IsTableFamily(t.tag)) {
-    if (t.tag == kTagTable) rr.ignored += end ? uint32_t(-1) : 1u;
+    if (t.tag == kTagTable) end ? --rr.ignored : ++rr.ignored;
     return false;
   }
   switch (t.tag) {

@@ -114,8 +114,7 @@ CellSlot *Current(Scan &s) { return s.slot >= 0 ? &s.slots[s.slot] : nullptr; }
 // the catch-all slot).
 int CurrentColumn(const Scan &s) { return s.slot >= 0 && s.slot < kMaxColumns ? s.slot : -1; }
 
-// --- Lengths -----------------------------------------------------------------
-
+// A width in twips as the record keeps it: 0 to what 32 signed bits hold.
 int32_t Clamp32(int64_t v) { return v > kMeasureMax ? int32_t(kMeasureMax) : v < 0 ? 0 : int32_t(v); }
 
 // --- Rows ----------------------------------------------------------------------
@@ -437,12 +436,6 @@ constexpr ScanTable MakeScanTable() {
 
 constexpr ScanTable kScanEffects = MakeScanTable();
 
-// The tags that a table nested too deep takes with it.
-bool IsTableFamily(uint8_t tag) {
-  return tag == kTagTable || tag == kTagTr || tag == kTagTd || tag == kTagTh || tag == kTagCaption ||
-         tag == kTagCol;
-}
-
 // --- Tokens ------------------------------------------------------------------------
 
 void MeasureCharacter(Scan &s, uint16_t c) {
@@ -506,7 +499,7 @@ void ScanTag(Scan &s, Proc *proc) {
   }
   if (s.ignored) {
     if (IsTableFamily(t.tag)) {
-      if (t.tag == kTagTable) s.ignored += end ? uint32_t(-1) : 1u;
+      if (t.tag == kTagTable) end ? --s.ignored : ++s.ignored;
       return;
     }
   }

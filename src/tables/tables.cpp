@@ -49,8 +49,7 @@ int32_t CurrentColumnWidth(Proc *proc) {
 
 bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc) {
   const uint8_t tag = token.tag;
-  if (tag != kTagTable && tag != kTagTr && tag != kTagTd && tag != kTagTh && tag != kTagCaption && tag != kTagCol)
-    return false;
+  if (!IsTableFamily(tag)) return false;
   const bool end = (token.flags & kTokEnd) != 0;
   if (proc->ignoredTables) {
     if (tag == kTagTable) {
