@@ -5,13 +5,13 @@
 // above or below the table; a table end restores the state around it.
 #include <cstring>
 
+#include "emit/emit.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/stream.h"
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
-#include "emit/emit.h"
 #include "state/levels.h"
 #include "state/stack.h"
 #include "tables/tables.h"
