@@ -183,19 +183,20 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
   rec->rowHeight = 0;
   rec->rowBackground = rec->defaultBackground;
 
+  // The row's first cell takes the first column not covered from above.
+  // Columns covered from above keep the flags and background of the row
+  // above; the others start afresh.
   const uint32_t columns = Columns(rec);
-  RowReading rr = {0, false, false, 0};
-  while (rr.counter < columns && TestCell(rec, row, rr.counter, kRowCovered)) ++rr.counter;
+  RowReading rr = {columns, false, false, 0};
+  for (uint32_t c = 0; c < columns; ++c) {
+    if (TestCell(rec, row, c, kRowCovered)) continue;
+    if (rr.counter == columns) rr.counter = c;
+    rec->columnCellFlags[c] = 0;
+    rec->columnBackgrounds[c] = 0;
+  }
   if (rr.counter >= columns) {
     ScratchFree(text);
     return 0;
-  }
-  // Columns covered from above keep the flags and background of the row
-  // above.
-  for (uint32_t c = rr.counter; c < columns; ++c) {
-    if (TestCell(rec, row, c, kRowCovered)) continue;
-    rec->columnCellFlags[c] = 0;
-    rec->columnBackgrounds[c] = 0;
   }
   const bool deepest = TableDepth(uint16_t(proc->save.currentTable), proc) >= kMaxTableDepth;
   while (Reading(proc)) {

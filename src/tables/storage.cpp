@@ -112,9 +112,10 @@ void DropCellIndex(CellMap *map) {
 void IndexCell(CellMap *map, uint32_t position) {
   const CellEntry *e = EntryAt(map, position);
   const uint32_t mask = map->capacity - 1;
-  uint32_t at = CellHash(e->row, e->column) & mask;
-  while (map->slots[at]) at = (at + 1) & mask;
-  map->slots[at] = position + 1;
+  const uint32_t hash = CellHash(e->row, e->column);
+  uint32_t at = hash & mask;
+  while (map->slots[at].position) at = (at + 1) & mask;
+  map->slots[at] = {position + 1, hash};
 }
 
 // Rebuilds the index at twice the entry count or more. Without memory for
@@ -123,7 +124,7 @@ void RebuildCellIndex(CellMap *map) {
   const uint32_t count = CellEntryCount(map);
   uint32_t capacity = 64;
   while (capacity < count * 2) capacity *= 2;
-  auto *slots = static_cast<uint32_t *>(MemAlloc(size_t(capacity) * sizeof(uint32_t)));
+  auto *slots = static_cast<CellIndexSlot *>(MemAlloc(size_t(capacity) * sizeof(CellIndexSlot)));
   DropCellIndex(map);
   if (!slots) return;
   map->slots = slots;
@@ -155,8 +156,10 @@ uint8_t *FindCellEntry(CellMap *map, uint32_t row, uint32_t column) {
   // first a search in order would find.
   if (map->capacity) {
     const uint32_t mask = map->capacity - 1;
-    for (uint32_t at = CellHash(row, column) & mask; map->slots[at]; at = (at + 1) & mask) {
-      CellEntry *e = EntryAt(map, map->slots[at] - 1);
+    const uint32_t hash = CellHash(row, column);
+    for (uint32_t at = hash & mask; map->slots[at].position; at = (at + 1) & mask) {
+      if (map->slots[at].hash != hash) continue;
+      CellEntry *e = EntryAt(map, map->slots[at].position - 1);
       if (e->row == row && e->column == column) return &e->bits;
     }
     return nullptr;

@@ -62,9 +62,13 @@ static_assert(sizeof(CellEntry) == 12);
 // holds entry positions and is rebuilt from the vector whenever it grows;
 // without it (small maps, or no memory for it) the entries are searched in
 // order.
+struct CellIndexSlot {
+  uint32_t position;  // entry position + 1; 0 = empty
+  uint32_t hash;      // of the entry's position in the grid: most probes end here
+};
 struct CellMap {
   GrowVector *entries;
-  uint32_t *slots;    // entry positions + 1; 0 = empty
+  CellIndexSlot *slots;
   uint32_t capacity;  // a power of two, or 0
 };
 
