@@ -1,10 +1,10 @@
 // Tables: what the rest of the filter asks of them, and their storage. The
-// read loop resumes a table's description, a rule inside a cell takes the
-// current column's width, and stream open and close make and free the table
-// records. Table storage is one fixed-size record per table in the
-// instance's table array, holding what the pre-scan measured and what
-// emission and resuming need. The machinery that fills and reads the records
-// comes with the table tags; until then no table is measured or described.
+// read loop resumes a table's description and passes over the tags of
+// tables nested too deep, a rule inside a cell takes the current column's
+// width, stream open and close make and free the table records, and the
+// table tags measure, describe and end tables, rows and cells. Table storage
+// is one fixed-size record per table in the instance's table array, holding
+// what the pre-scan measured and what emission and resuming need.
 #pragma once
 #include <stdint.h>
 
