@@ -247,6 +247,25 @@ TEST(Tables, ACaptionsCellsAndRowEndsArePassedOver) {
   ExpectResumes(doc);
 }
 
+// Lengths as large as the parsers give: every width is computed within its
+// range (the sanitizer build checks the arithmetic) and the table is read.
+TEST(Tables, HugeLengthsAreMeasuredWithinRange) {
+  const char *docs[] = {
+      "<table border=99999999999 width=50%><tr><td width=99999999999>a<td><img width=99999999999 hspace=99999999999>"
+      "<td width=99999999999%>c</table>",
+      "<table cellspacing=99999 cellpadding=99999999999><col width=99999999999><col span=300 width=99999999999%>"
+      "<tr><td>a<td>b</table>",
+      "<table width=100%><tr><td width=99999999999% colspan=2>a<td width=99%>b<tr><td>c<td>d<td>e</table>",
+      "<table height=99999999999><tr height=99999999999><td rowspan=99999999999 colspan=99999999999>a<tr><td>b</table>",
+  };
+  for (const char *doc : docs) {
+    const std::string content = Content(doc);
+    EXPECT_EQ(Count(content, "SoTableBegin"), 1u) << doc;
+    EXPECT_EQ(content.substr(content.size() - std::string(kEnd).size()), kEnd);
+    ExpectResumes(doc);
+  }
+}
+
 // Many tables: past the first few, records are found again through the
 // index by start position, here on every return to a saved point.
 TEST(Tables, ManyTablesAreFoundAgainWhenTheReadingReturns) {

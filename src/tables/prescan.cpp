@@ -513,7 +513,7 @@ void ScanTag(Scan &s, Proc *proc) {
 // Measurement units in twips.
 int64_t InTwips(uint32_t units) { return int64_t(units) * 480 / 1000; }
 // Twips in measurement units, rounded up, so that InTwips gives them back.
-uint32_t InUnits(int64_t twips) { return twips <= 0 ? 0 : Clamp32((twips * 1000 + 479) / 480); }
+uint32_t InUnits(int64_t twips) { return twips <= 0 ? 0 : Clamp32((Clamp32(twips) * int64_t(1000) + 479) / 480); }
 
 // A share of W for every column: its percentage of the width.
 void SetPercentShares(Scan &s, uint32_t columns, int64_t width) {
@@ -534,7 +534,8 @@ uint32_t SharePercentLeft(Scan &s, uint32_t columns) {
 void ComputeColumnWidths(Scan &s, TableRecord *rec) {
   const uint32_t columns = rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
   const int64_t spacing = rec->cellSpacing, padding = rec->cellPadding;
-  int64_t width = rec->width;
+  // Every width below fits 31 bits, so that a product of two fits 64.
+  int64_t width = Clamp32(rec->width);
   int64_t widths[kMaxColumns] = {};
   if (columns == 0) {
     rec->totalWidth = 0;
@@ -592,14 +593,14 @@ void ComputeColumnWidths(Scan &s, TableRecord *rec) {
     int64_t avail = width - int64_t(columns + 1) * spacing;
     if (avail < 360 * int64_t(columns)) {
       avail = 360 * int64_t(columns);
-      width = int64_t(columns + 1) * spacing + avail;
+      width = Clamp32(int64_t(columns + 1) * spacing + avail);
     }
     bool spread = rec->widthGiven != 0;
     if (sumMax <= avail) {
       for (uint32_t c = 0; c < columns; ++c) widths[c] = maxT[c];
     } else if (sumMin >= avail) {
       for (uint32_t c = 0; c < columns; ++c) widths[c] = minT[c];
-      width = int64_t(columns + 1) * spacing + sumMin;
+      width = Clamp32(int64_t(columns + 1) * spacing + sumMin);
       spread = false;
     } else {
       // Between the two: every column gets its minimum and a share of the
@@ -613,7 +614,7 @@ void ComputeColumnWidths(Scan &s, TableRecord *rec) {
       int64_t sum = 0;
       for (uint32_t c = 0; c < columns; ++c) sum += widths[c];
       if (sum < width)
-        for (uint32_t c = 0; c < columns; ++c) widths[c] += (width - sum) / columns;
+        for (uint32_t c = 0; c < columns; ++c) widths[c] = Clamp32(widths[c] + (width - sum) / columns);
     }
     if (rec->widthPercent) {
       int64_t sum = 0;
