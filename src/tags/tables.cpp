@@ -4,6 +4,7 @@
 // and begin rows and cells; a caption is passed over in place and replayed
 // above or below the table; a table end restores the state around it.
 #include <cstring>
+#include <initializer_list>
 
 #include "emit/emit.h"
 #include "frame/arrays.h"
@@ -87,6 +88,35 @@ bool PassedOverInCaption(const TokenRecord &t) {
   return t.tag == kTagTable || t.tag == kTagTd || t.tag == kTagTh || t.tag == kTagCol || t.tag == kTagText;
 }
 
+bool OneOf(uint8_t tag, std::initializer_list<uint8_t> tags) {
+  for (uint8_t t : tags)
+    if (tag == t) return true;
+  return false;
+}
+
+// The innermost open element that the implicit closes before this tag
+// would close or remove, searched as they search; -1 when none.
+int ImpliedCloseTarget(const TokenRecord &t, const Proc *proc) {
+  const int top = proc->save.elementTop < kElementStackSize ? proc->save.elementTop : kElementStackSize - 1;
+  auto find = [&](std::initializer_list<uint8_t> wanted, std::initializer_list<uint8_t> stops) {
+    for (int i = top; i >= 0; --i) {
+      const uint8_t tag = proc->save.elements[i].tag;
+      if (OneOf(tag, wanted)) return i;
+      if (OneOf(tag, stops)) return -1;
+    }
+    return -1;
+  };
+  const uint8_t cls = TagClass(t.tag);
+  if (cls & kClassImplied) {
+    if (t.tag == kTagA) return find({kTagA}, {});
+    if (t.tag == kTagDd || t.tag == kTagDt) return find({kTagDd, kTagDt}, {kTagDl});
+    if (t.tag == kTagLh || t.tag == kTagLi) return find({kTagLh, kTagLi}, {kTagOl, kTagUl, kTagDir, kTagMenu});
+    return -1;
+  }
+  if ((t.flags & kTokEnd) && (cls & (kClassContainer | kClassFormatting))) return find({t.tag}, {});
+  return -1;
+}
+
 // Emits the caption that starts at `position`, with the formatting of the
 // caption style, aligned as the table is; the stream returns to where it was.
 void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
@@ -99,7 +129,11 @@ void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
 
   TokenRecord caption = {kTagCaption, 0, -1, kStyleCaption, 0};
   MakeTagLevel(&caption, proc);
+  const int16_t outside = proc->save.elementTop;
   const int16_t captionAt = PushElement(&caption, proc);
+  // The elements open around the caption, its own included, are not the
+  // caption's to close.
+  const int floor = captionAt >= 0 ? captionAt : outside;
   if (s.paraFlags & (kParaText | kParaOpen)) ParagraphBreak(proc);
   EmitAlignment((flags & kTableLeft) ? kAlignLeft : (flags & kTableRight) ? kAlignRight : kAlignCenter, proc);
 
@@ -125,6 +159,10 @@ void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
     } else if (t.flags & (kTokStart | kTokEnd)) {
       if (EndsReplay(t)) break;
       if (PassedOverInCaption(t)) continue;
+      // A tag that would close an element opened before the caption is
+      // passed over, as the content pass passes over every tag of the caption.
+      const int target = ImpliedCloseTarget(t, proc);
+      if (target >= 0 && target <= floor) continue;
       uint32_t closed = 0;
       ApplyImpliedCloses(&t, proc, &closed);
       if (t.tag == kTagNone) continue;
@@ -140,9 +178,9 @@ void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
 
   s.lastChar = 0;
   ParagraphBreak(proc);
+  // What the caption left open ends with it.
+  CloseElementsAbove(floor, proc);
   if (captionAt >= 0) {
-    // What the caption left open ends with it.
-    CloseElementsAbove(captionAt, proc);
     TokenRecord pop = {kTagCaption, kTokEnd, -1, 0, 0};
     PopElement(&pop, proc);
   }
