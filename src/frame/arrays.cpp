@@ -22,7 +22,11 @@ void *ArrayAppend(Proc *proc, RecordArray *array, uint16_t *position) {
     return nullptr;
   }
   if (array->count >= array->capacity) {
-    uint32_t capacity = uint32_t(array->capacity) + array->step;
+    // By the growth step, or by half the records held once that is more:
+    // growing a large array (thousands of table records) a step at a time
+    // would copy it again at nearly every append.
+    const uint32_t half = array->capacity / 2u;
+    uint32_t capacity = uint32_t(array->capacity) + (half > array->step ? half : array->step);
     if (capacity > 0xFFFF) capacity = 0xFFFF;
     void *grown = MemRealloc(array->storage, size_t(capacity) * array->elementSize);
     if (!grown) {
