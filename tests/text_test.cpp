@@ -788,3 +788,67 @@ TEST(TextFuzzCorpora, ArbitraryCallSequences) {
 
 }  // namespace
 }  // namespace hf
+
+namespace hf {
+namespace {
+
+// The lines of a text, without their newlines.
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The count of a UTF-8 sequence in a line.
+size_t CountOf(const std::string &line, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Through the filter: a bordered 3x3 table whose second row starts with a
+// cell spanning two columns is drawn as a grid of three rows, the span's row
+// with one column border fewer and the rules above and below it joining the
+// two spanned columns; the link after it is numbered and listed.
+TEST(TextDocument, TableWithASpanAndALinkThroughTheFilter) {
+  const std::string text = Text(
+      "<table border><tr><td>a<td>b<td>c<tr><td colspan=2>wide<td>f<tr><td>g<td>h<td>i</table>"
+      "<p>See <a href=\"http://example.com/x\">this</a>.");
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_GE(lines.size(), 12u) << text;
+  EXPECT_EQ(lines[0].rfind("┌", 0), 0u) << text;
+  EXPECT_EQ(CountOf(lines[0], "┬"), 2u) << text;
+  EXPECT_EQ(CountOf(lines[1], "│"), 4u) << text;
+  EXPECT_NE(lines[1].find("a"), std::string::npos);
+  EXPECT_EQ(CountOf(lines[2], "┴"), 1u) << text;  // the span closes the border below b
+  EXPECT_EQ(CountOf(lines[3], "│"), 3u) << text;
+  EXPECT_NE(lines[3].find("wide"), std::string::npos);
+  EXPECT_EQ(CountOf(lines[4], "┬"), 1u) << text;  // and it opens again above h
+  EXPECT_EQ(CountOf(lines[5], "│"), 4u) << text;
+  EXPECT_EQ(lines[6].rfind("└", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.find("See")),
+            "See this[1].\n"
+            "\n"
+            "References\n"
+            "\n"
+            "   1. http://example.com/x\n");
+}
+
+// Through the filter: the title and an author from the head make the
+// header; a footnote's mark stays in the text and its body follows it.
+TEST(TextDocument, PropertyHeaderAndFootnoteThroughTheFilter) {
+  EXPECT_EQ(Text("<head><title>T</title><meta name=author content=\"Ann\"></head>"
+                 "<p>Text<footnote>The note.</footnote> more."),
+            "Title:  T\n"
+            "Author: Ann\n"
+            "\n"
+            "Text[1] more.\n"
+            "\n"
+            "Footnotes\n"
+            "\n"
+            "[1] The note.\n");
+}
+
+}  // namespace
+}  // namespace hf
