@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace hf::host {
 namespace {
@@ -52,6 +53,30 @@ HostCharsetInfo DescribeHostCharset(uint32_t code) {
 
 // One iconv descriptor to UTF-32LE, with the single-byte values it has
 // given so far (0 = not asked yet).
+namespace {
+
+// The C library loads its conversion modules the first time a converter for
+// them is opened, and that loading is not safe to run on two threads at once
+// in every C library; renderers on several threads open their converters one
+// at a time. Converting afterwards needs no lock: each converter belongs to
+// one renderer.
+std::mutex &ConverterOpenLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+iconv_t OpenConverter(const char *from) {
+  std::lock_guard<std::mutex> hold(ConverterOpenLock());
+  return iconv_open("UTF-32LE", from);
+}
+
+void CloseConverter(iconv_t cd) {
+  std::lock_guard<std::mutex> hold(ConverterOpenLock());
+  iconv_close(cd);
+}
+
+}  // namespace
+
 struct HostCharset::Converter {
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
   UnitKind kind = UnitKind::kUnknown;
@@ -60,7 +85,7 @@ struct HostCharset::Converter {
   std::array<uint32_t, 1024> keys{};
   std::array<char32_t, 1024> values{};
   ~Converter() {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    if (cd != reinterpret_cast<iconv_t>(-1)) CloseConverter(cd);
   }
 };
 
@@ -73,8 +98,8 @@ HostCharset::Converter *HostCharset::ConverterFor(uint32_t hostCode) {
   const HostCharsetInfo info = DescribeHostCharset(hostCode);
   std::unique_ptr<Converter> c;
   if (info.iconvName) {
-    iconv_t cd = iconv_open("UTF-32LE", info.iconvName);
-    if (cd == reinterpret_cast<iconv_t>(-1) && info.fallback) cd = iconv_open("UTF-32LE", info.fallback);
+    iconv_t cd = OpenConverter(info.iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1) && info.fallback) cd = OpenConverter(info.fallback);
     if (cd != reinterpret_cast<iconv_t>(-1)) {
       c = std::make_unique<Converter>();
       c->cd = cd;
@@ -194,7 +219,7 @@ char32_t HostCharset::DecodeTextUnit(uint32_t unit) {
 char32_t HostCharset::ReadC1(char32_t cp) {
   if (!c1Tried_) {
     c1Tried_ = true;
-    iconv_t cd = iconv_open("UTF-32LE", "CP1252");
+    iconv_t cd = OpenConverter("CP1252");
     if (cd != reinterpret_cast<iconv_t>(-1)) {
       c1_ = std::make_unique<Converter>();
       c1_->cd = cd;
