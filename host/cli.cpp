@@ -446,11 +446,11 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
     } else if (arg == "--no-merge") {
       cmd->options.merge = false;
     } else if (arg == "--known-target") {
-      KnownTargetSpec spec;
-      if (!ParseKnownTarget(value, &spec)) {
+      KnownTargetOption option;
+      if (!ParseKnownTarget(value, &option)) {
         return Fail(err, command, "--known-target: not FIRST[|SECOND]=TARGET with a number as TARGET: " + value);
       }
-      cmd->options.knownTargets.push_back(spec);
+      cmd->options.knownTargets.push_back(option);
     } else {
       cmd->options.direct = true;
     }
@@ -467,17 +467,17 @@ int ParseCommandLine(int argc, const char *const *argv, CommandLine *cmd, std::s
   return 0;
 }
 
-bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec) {
-  *spec = KnownTargetSpec();
+bool ParseKnownTarget(const std::string &text, KnownTargetOption *option) {
+  *option = KnownTargetOption();
   const size_t eq = text.rfind('=');
-  if (eq == std::string::npos || !ParseNumber(text.c_str() + eq + 1, 0, UINT32_MAX, &spec->target)) return false;
+  if (eq == std::string::npos || !ParseNumber(text.c_str() + eq + 1, 0, UINT32_MAX, &option->target)) return false;
   const std::string strings = text.substr(0, eq);
   const size_t bar = strings.find('|');
-  spec->first = strings.substr(0, bar);
-  spec->hasFirst = !spec->first.empty();
+  option->first = strings.substr(0, bar);
+  option->hasFirst = !option->first.empty();
   if (bar != std::string::npos) {
-    spec->second = strings.substr(bar + 1);
-    spec->hasSecond = true;
+    option->second = strings.substr(bar + 1);
+    option->hasSecond = true;
   }
   return true;
 }

@@ -76,7 +76,7 @@ bool ParseNumber(const char *text, uint32_t min, uint32_t max, uint32_t *value);
 // Reads FIRST[|SECOND]=TARGET (an empty FIRST is a null first string, a
 // missing |SECOND a null second one; TARGET hex or decimal). False when the
 // text has no "=" or TARGET is not a number.
-bool ParseKnownTarget(const std::string &text, KnownTargetSpec *spec);
+bool ParseKnownTarget(const std::string &text, KnownTargetOption *option);
 
 // Reads the whole file, or the standard input for "-". False with a message.
 bool ReadInput(const std::string &file, std::string *bytes, std::string *err);

@@ -241,12 +241,12 @@ void ReportMismatch(std::string *out, size_t index, size_t count, const Point &p
 struct KnownTargets {
   std::vector<VwKnownTarget> entries;
   VwKnownTargetList list;
-  explicit KnownTargets(const std::vector<KnownTargetSpec> &specs) : entries(specs.size()) {
-    for (size_t i = 0; i < specs.size(); ++i) {
+  explicit KnownTargets(const std::vector<KnownTargetOption> &given) : entries(given.size()) {
+    for (size_t i = 0; i < given.size(); ++i) {
       std::memset(&entries[i], 0, sizeof entries[i]);
-      entries[i].First = specs[i].hasFirst ? specs[i].first.c_str() : nullptr;
-      entries[i].Second = specs[i].hasSecond ? specs[i].second.c_str() : nullptr;
-      entries[i].Target = specs[i].target;
+      entries[i].First = given[i].hasFirst ? given[i].first.c_str() : nullptr;
+      entries[i].Second = given[i].hasSecond ? given[i].second.c_str() : nullptr;
+      entries[i].Target = given[i].target;
     }
     std::memset(&list, 0, sizeof list);
     list.EntrySize = sizeof(VwKnownTarget);

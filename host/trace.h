@@ -13,7 +13,7 @@ namespace hf::host {
 
 // One entry of the known-target list handed to the direct parse interface:
 // up to two strings (a missing one is null) and the target an image gets.
-struct KnownTargetSpec {
+struct KnownTargetOption {
   bool hasFirst = false, hasSecond = false;
   std::string first, second;
   uint32_t target = 0;
@@ -27,7 +27,7 @@ struct TraceOptions {
   uint32_t chunk = VW_HOST_READ_COUNT;  // most bytes per host read, 1..2048
   bool merge = true;                    // one line per run of SoEmitChar calls
   bool direct = false;                  // drive the direct parse interface
-  std::vector<KnownTargetSpec> knownTargets;  // the direct parse's known-target list (none when empty)
+  std::vector<KnownTargetOption> knownTargets;  // the direct parse's known-target list (none when empty)
 };
 
 

@@ -106,7 +106,7 @@ bool ParseStops(const std::string &kinds, host::TraceOptions *o) {
 }
 
 // The options line: --type ID, --stop KINDS, --whole and --direct, each at
-// most once, and --known-target SPEC, as often as there are entries (it
+// most once, and --known-target FIRST[|SECOND]=TARGET, as often as there are entries (it
 // needs --direct).
 bool ParseOptions(const std::string &line, Expected *e, std::string *error) {
   std::stringstream words(line);
@@ -123,13 +123,13 @@ bool ParseOptions(const std::string &line, Expected *e, std::string *error) {
     } else if (w[i] == "--direct") {
       e->options.direct = true;
     } else if (w[i] == "--known-target") {
-      host::KnownTargetSpec spec;
-      if (i + 1 == w.size() || !host::ParseKnownTarget(w[i + 1], &spec)) {
+      host::KnownTargetOption option;
+      if (i + 1 == w.size() || !host::ParseKnownTarget(w[i + 1], &option)) {
         *error = "--known-target needs FIRST[|SECOND]=TARGET";
         return false;
       }
       ++i;
-      e->options.knownTargets.push_back(spec);
+      e->options.knownTargets.push_back(option);
     } else if (w[i] == "--type" || w[i] == "--stop") {
       if (i + 1 == w.size()) {
         *error = w[i] + " without its value";
@@ -149,7 +149,7 @@ bool ParseOptions(const std::string &line, Expected *e, std::string *error) {
       }
     } else {
       *error = "unknown option " + w[i] +
-               " (the options are --type ID, --stop KINDS, --whole, --direct and --known-target SPEC)";
+               " (the options are --type ID, --stop KINDS, --whole, --direct and --known-target FIRST[|SECOND]=TARGET)";
       return false;
     }
   }

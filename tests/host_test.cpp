@@ -473,7 +473,7 @@ TEST_F(Driver, BadOptionsExitTwo) {
   EXPECT_EQ(Run(Script::kNormal, "a", o), kExitUsage);
   // Only a direct parse has a known-target list.
   o = TraceOptions();
-  o.knownTargets.push_back(KnownTargetSpec());
+  o.knownTargets.push_back(KnownTargetOption());
   EXPECT_EQ(Run(Script::kNormal, "a", o), kExitUsage);
   EXPECT_NE(err.find("--known-target needs --direct"), std::string::npos) << err;
   EXPECT_EQ(out, "");
@@ -559,14 +559,14 @@ TEST(CommandLine, AcceptsTheOptions) {
             0)
       << err;
   ASSERT_EQ(cmd.options.knownTargets.size(), 3u);
-  const KnownTargetSpec &k0 = cmd.options.knownTargets[0];
+  const KnownTargetOption &k0 = cmd.options.knownTargets[0];
   EXPECT_TRUE(k0.hasFirst && k0.hasSecond);
   EXPECT_EQ(k0.first, "a=b");
   EXPECT_EQ(k0.second, "c");
   EXPECT_EQ(k0.target, 0x10u);
-  const KnownTargetSpec &k1 = cmd.options.knownTargets[1];
+  const KnownTargetOption &k1 = cmd.options.knownTargets[1];
   EXPECT_TRUE(!k1.hasFirst && k1.hasSecond && k1.second == "x" && k1.target == 7);
-  const KnownTargetSpec &k2 = cmd.options.knownTargets[2];
+  const KnownTargetOption &k2 = cmd.options.knownTargets[2];
   EXPECT_TRUE(k2.hasFirst && !k2.hasSecond && k2.first == "cid:p" && k2.target == 1);
 }
 
