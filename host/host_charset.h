@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace hf::host {
 
@@ -79,5 +80,8 @@ class HostCharset {
   std::unique_ptr<Converter> c1_;
   bool c1Tried_ = false;
 };
+
+// Appends a code point to a UTF-8 string.
+void AppendUtf8(std::string *out, char32_t cp);
 
 }  // namespace hf::host
