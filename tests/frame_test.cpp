@@ -162,4 +162,31 @@ TEST(FrameTest, StreamEntryPointsRefuseANullStream) {
   EXPECT_EQ(pos, 5u);
   EXPECT_EQ(VwStreamSeek(nullptr, &pos), -1);
 }
+// Persistent failure: the chosen request and every one after it fail, until
+// failures are turned off; the bytes in use and their peak follow each block.
+TEST(FrameTest, PersistentFailureAndByteCounts) {
+  const int64_t bytes = hf::LiveBytes();
+  hf::ResetPeakBytes();
+  hf::FailAllocationsFrom(2);
+  void *first = hf::MemAlloc(100);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(hf::MemAlloc(8), nullptr);
+  EXPECT_EQ(hf::MemRealloc(first, 200), nullptr);
+  EXPECT_EQ(hf::MemAlloc(8), nullptr);
+  hf::FailAllocationsFrom(0);
+  EXPECT_EQ(hf::LiveBytes(), bytes + 100);
+  void *grown = hf::MemRealloc(first, 300);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(static_cast<unsigned char *>(grown)[99], 0);
+  EXPECT_EQ(hf::LiveBytes(), bytes + 300);
+  hf::MemFree(grown);
+  EXPECT_EQ(hf::LiveBytes(), bytes);
+  EXPECT_EQ(hf::PeakBytes(), bytes + 300);
+  hf::FailAllocationAt(1);
+  EXPECT_EQ(hf::MemAlloc(8), nullptr);
+  void *after = hf::MemAlloc(8);  // a single failure is over once it happened
+  EXPECT_NE(after, nullptr);
+  hf::MemFree(after);
+}
+
 }  // namespace

@@ -17,9 +17,18 @@ void MemFree(void *block);
 // Test hooks. FailAllocationAt(n) makes the n-th allocation or reallocation
 // from now on fail (n = 1 is the next one); 0 turns failures off.
 void FailAllocationAt(uint64_t n);
+// Makes every allocation and reallocation from the n-th from now on fail
+// (n = 1: all of them), as when the heap is exhausted; 0 turns failures off,
+// as FailAllocationAt(0) does.
+void FailAllocationsFrom(uint64_t n);
 // Allocations and reallocations requested so far (failed ones included).
 uint64_t AllocationCount();
 // Blocks currently allocated and not freed.
 int64_t LiveBlocks();
+// Bytes requested by the blocks currently allocated, and the most they have
+// been since the last ResetPeakBytes (which sets the peak to the bytes live).
+int64_t LiveBytes();
+int64_t PeakBytes();
+void ResetPeakBytes();
 
 }  // namespace hf

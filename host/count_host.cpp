@@ -1,0 +1,200 @@
+// The counting routines, one per signature, each finding its counts through
+// the user values; and the host's calling order over a document in memory.
+#include "count_host.h"
+
+#include <cstring>
+
+#include "host_stream.h"
+
+namespace hf::host {
+namespace {
+
+CallCounts *Counts(uint32_t u1, uint32_t u2) {
+  const uintptr_t address = uintptr_t(u1) | (sizeof(uintptr_t) > 4 ? uintptr_t(uint64_t(u2) << 32) : 0);
+  return reinterpret_cast<CallCounts *>(address);
+}
+
+// Counts one call of slot S; the counts may be missing when a host forgot
+// its user values, and then nothing is counted.
+template <int S>
+inline CallCounts *Count(uint32_t u1, uint32_t u2) {
+  CallCounts *c = Counts(u1, u2);
+  if (c) {
+    ++c->slot[S];
+    ++c->calls;
+  }
+  return c;
+}
+
+template <int S>
+int32_t VW_CALL One(uint32_t, uint32_t u1, uint32_t u2) {
+  Count<S>(u1, u2);
+  return 0;
+}
+template <int S>
+int32_t VW_CALL Two(uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<S>(u1, u2);
+  return 0;
+}
+template <int S>
+int32_t VW_CALL None(uint32_t u1, uint32_t u2) {
+  Count<S>(u1, u2);
+  return 0;
+}
+template <int S>
+int32_t VW_CALL Pointer(const void *, uint32_t u1, uint32_t u2) {
+  Count<S>(u1, u2);
+  return 0;
+}
+
+int32_t VW_CALL EmitBreak(uint32_t type, uint32_t value, uint32_t u1, uint32_t u2) {
+  CallCounts *c = Count<SO_EMITBREAK>(u1, u2);
+  if (c && type == SO_BREAK_DOCUMENT && value == 0) c->documentEnded = true;
+  return 0;
+}
+int32_t VW_CALL SectionBegin(uint32_t, uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_SECTIONBEGIN>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL FontRecord(uint32_t, const VwFontName *, uint32_t u1, uint32_t u2) {
+  Count<SO_FONTRECORD>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL RuleFrame(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_RULEFRAME>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL FontTableEntry(uint32_t, uint32_t, const char *, uint32_t u1, uint32_t u2) {
+  Count<SO_FONTTABLEENTRY>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL Rule(const VwRuleRecord *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_RULE>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL RangeBegin(uint32_t, uint32_t, const void *, uint32_t u1, uint32_t u2) {
+  Count<SO_RANGEBEGIN>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL RegisterText(const uint16_t *, uint32_t, uint32_t, uint32_t *id, uint32_t u1, uint32_t u2) {
+  CallCounts *c = Count<SO_REGISTERTEXT>(u1, u2);
+  if (id) *id = c ? c->nextText++ : 0;
+  return 0;
+}
+int32_t VW_CALL RowFormat(const void *, uint32_t u1, uint32_t u2) {
+  CallCounts *c = Count<SO_ROWFORMAT>(u1, u2);
+  return c ? int32_t(c->nextRow++) : 0;
+}
+int32_t VW_CALL CellFormat(const void *, uint32_t u1, uint32_t u2) {
+  CallCounts *c = Count<SO_CELLFORMAT>(u1, u2);
+  return c ? int32_t(c->nextCell++) : 0;
+}
+int32_t VW_CALL NewTarget(uint32_t *target, uint32_t u1, uint32_t u2) {
+  CallCounts *c = Count<SO_NEWTARGET>(u1, u2);
+  if (target) *target = c ? c->nextTarget++ : 0;
+  return 0;
+}
+int32_t VW_CALL Value(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_VALUE>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL Ignored() { return 0; }
+
+template <typename Fn>
+VwRoutine AsRoutine(Fn fn) {
+  return reinterpret_cast<VwRoutine>(fn);
+}
+
+struct Table {
+  VwRoutine slot[VW_SO_SLOT_COUNT + 1] = {};
+  Table() {
+    for (int i = 1; i <= VW_SO_SLOT_COUNT; ++i) slot[i] = AsRoutine(&Ignored);
+    slot[SO_EMITCHAR] = AsRoutine(static_cast<SoEmitCharFn>(&One<SO_EMITCHAR>));
+    slot[SO_EMITCONTROL] = AsRoutine(static_cast<SoEmitControlFn>(&One<SO_EMITCONTROL>));
+    slot[SO_EMITSIZE] = AsRoutine(static_cast<SoEmitSizeFn>(&One<SO_EMITSIZE>));
+    slot[SO_EMITBREAK] = AsRoutine(static_cast<SoEmitBreakFn>(&EmitBreak));
+    slot[SO_SECTIONBEGIN] = AsRoutine(static_cast<SoSectionBeginFn>(&SectionBegin));
+    slot[SO_FAIL] = AsRoutine(static_cast<SoFailFn>(&One<SO_FAIL>));
+    slot[SO_FONTNUMBER] = AsRoutine(static_cast<SoFontNumberFn>(&One<SO_FONTNUMBER>));
+    slot[SO_FONTRECORD] = AsRoutine(static_cast<SoFontRecordFn>(&FontRecord));
+    slot[SO_RULEFRAME] = AsRoutine(static_cast<SoRuleFrameFn>(&RuleFrame));
+    slot[SO_FONTTABLEBEGIN] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_FONTTABLEBEGIN>));
+    slot[SO_FONTTABLEENTRY] = AsRoutine(static_cast<SoFontTableEntryFn>(&FontTableEntry));
+    slot[SO_FONTTABLEEND] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_FONTTABLEEND>));
+    slot[SO_TABLEBEGIN] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_TABLEBEGIN>));
+    slot[SO_TABLEEND] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_TABLEEND>));
+    slot[SO_GRAPHIC] = AsRoutine(static_cast<SoGraphicFn>(&Pointer<SO_GRAPHIC>));
+    slot[SO_RULE] = AsRoutine(static_cast<SoRuleFn>(&Rule));
+    slot[SO_RANGEBEGIN] = AsRoutine(static_cast<SoRangeBeginFn>(&RangeBegin));
+    slot[SO_RANGEEND] = AsRoutine(static_cast<SoRangeEndFn>(&Two<SO_RANGEEND>));
+    slot[SO_REGISTERTEXT] = AsRoutine(static_cast<SoRegisterTextFn>(&RegisterText));
+    slot[SO_NOTEMARK] = AsRoutine(static_cast<SoNoteMarkFn>(&Two<SO_NOTEMARK>));
+    slot[SO_TABLEFORMAT] = AsRoutine(static_cast<SoRecordFn>(&Pointer<SO_TABLEFORMAT>));
+    slot[SO_ROWFORMAT] = AsRoutine(static_cast<SoRecordFn>(&RowFormat));
+    slot[SO_TEXTCOLOR] = AsRoutine(static_cast<SoTextColorFn>(&Two<SO_TEXTCOLOR>));
+    slot[SO_CHARSET] = AsRoutine(static_cast<SoCharsetFn>(&One<SO_CHARSET>));
+    slot[SO_NEWTARGET] = AsRoutine(static_cast<SoNewTargetFn>(&NewTarget));
+    slot[SO_CELLFORMAT] = AsRoutine(static_cast<SoRecordFn>(&CellFormat));
+    slot[SO_VALUE] = AsRoutine(static_cast<SoValueFn>(&Value));
+  }
+};
+
+}  // namespace
+
+VwRoutine CountingRoutine(int slot) {
+  static const Table table;
+  if (slot < 1 || slot > VW_SO_SLOT_COUNT) return nullptr;
+  return table.slot[slot];
+}
+
+void CountUserValues(CallCounts *counts, uint32_t *user1, uint32_t *user2) {
+  const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(counts));
+  *user1 = uint32_t(address);
+  *user2 = uint32_t(address >> 32);
+}
+
+bool CountDocument(const FilterRoutines &f, Proc *proc, const std::string &bytes, uint16_t fileType,
+                   uint32_t chunk, CallCounts *counts, std::string *err) {
+  if (!proc) {
+    err->append("the filter could not allocate an instance");
+    return false;
+  }
+  MemoryStream host;
+  InitMemoryStream(&host, bytes, chunk);
+  StreamRecord *stream = nullptr;
+  f.localUp(&host.routines, &stream, proc);
+  if (!stream) {
+    err->append("the filter could not set up its stream");
+    return false;
+  }
+  for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) f.setSoRtn(slot, CountingRoutine(slot), proc);
+  uint32_t u1, u2;
+  CountUserValues(counts, &u1, &u2);
+  f.setUser(u1, u2, proc);
+  VwFileInfo info;
+  std::memset(&info, 0, sizeof info);
+  f.open(stream, fileType, 0, &info, proc);
+  f.section(stream, proc);
+
+  // As the render driver: a read call that neither moves nor calls anything
+  // has stopped advancing, and every read call but the last takes some bytes.
+  counts->documentEnded = false;
+  const uint64_t maxReads = 4 * uint64_t(bytes.size()) + 1000;
+  uint32_t lastPos = 0;
+  for (uint64_t n = 0; n < maxReads && !counts->documentEnded; ++n) {
+    const uint64_t before = counts->calls;
+    f.read(stream, proc);
+    if (counts->documentEnded) break;
+    uint32_t pos = 0;
+    f.tell(stream, &pos);
+    if (n > 0 && pos == lastPos && counts->calls == before) break;
+    lastPos = pos;
+  }
+  f.close(stream, proc);
+  HostStream *back = nullptr;
+  f.localDown(stream, &back);
+  if (!counts->documentEnded) err->append("the filter stopped advancing before the end of the document");
+  return counts->documentEnded;
+}
+
+}  // namespace hf::host
