@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "slot_table.h"
+
 namespace hf::host {
 namespace {
 
@@ -272,33 +274,7 @@ struct Table {
   Table() {
     const auto others = MakeOthers(std::make_integer_sequence<int, VW_SO_SLOT_COUNT>());
     for (int i = 1; i <= VW_SO_SLOT_COUNT; ++i) slot[i] = others[i - 1];
-    slot[SO_EMITCHAR] = AsRoutine(static_cast<SoEmitCharFn>(&EmitChar));
-    slot[SO_EMITCONTROL] = AsRoutine(static_cast<SoEmitControlFn>(&EmitControl));
-    slot[SO_EMITSIZE] = AsRoutine(static_cast<SoEmitSizeFn>(&EmitSize));
-    slot[SO_EMITBREAK] = AsRoutine(static_cast<SoEmitBreakFn>(&EmitBreak));
-    slot[SO_SECTIONBEGIN] = AsRoutine(static_cast<SoSectionBeginFn>(&SectionBegin));
-    slot[SO_FAIL] = AsRoutine(static_cast<SoFailFn>(&Fail));
-    slot[SO_FONTNUMBER] = AsRoutine(static_cast<SoFontNumberFn>(&FontNumber));
-    slot[SO_FONTRECORD] = AsRoutine(static_cast<SoFontRecordFn>(&FontRecord));
-    slot[SO_RULEFRAME] = AsRoutine(static_cast<SoRuleFrameFn>(&RuleFrame));
-    slot[SO_FONTTABLEBEGIN] = AsRoutine(static_cast<SoNoArgFn>(&FontTableBegin));
-    slot[SO_FONTTABLEENTRY] = AsRoutine(static_cast<SoFontTableEntryFn>(&FontTableEntry));
-    slot[SO_FONTTABLEEND] = AsRoutine(static_cast<SoNoArgFn>(&FontTableEnd));
-    slot[SO_TABLEBEGIN] = AsRoutine(static_cast<SoNoArgFn>(&TableBegin));
-    slot[SO_TABLEEND] = AsRoutine(static_cast<SoNoArgFn>(&TableEnd));
-    slot[SO_GRAPHIC] = AsRoutine(static_cast<SoGraphicFn>(&Graphic));
-    slot[SO_RULE] = AsRoutine(static_cast<SoRuleFn>(&Rule));
-    slot[SO_RANGEBEGIN] = AsRoutine(static_cast<SoRangeBeginFn>(&RangeBegin));
-    slot[SO_RANGEEND] = AsRoutine(static_cast<SoRangeEndFn>(&RangeEnd));
-    slot[SO_REGISTERTEXT] = AsRoutine(static_cast<SoRegisterTextFn>(&RegisterText));
-    slot[SO_NOTEMARK] = AsRoutine(static_cast<SoNoteMarkFn>(&NoteMark));
-    slot[SO_TABLEFORMAT] = AsRoutine(static_cast<SoRecordFn>(&TableFormat));
-    slot[SO_ROWFORMAT] = AsRoutine(static_cast<SoRecordFn>(&RowFormat));
-    slot[SO_TEXTCOLOR] = AsRoutine(static_cast<SoTextColorFn>(&TextColor));
-    slot[SO_CHARSET] = AsRoutine(static_cast<SoCharsetFn>(&Charset));
-    slot[SO_NEWTARGET] = AsRoutine(static_cast<SoNewTargetFn>(&NewTarget));
-    slot[SO_CELLFORMAT] = AsRoutine(static_cast<SoRecordFn>(&CellFormat));
-    slot[SO_VALUE] = AsRoutine(static_cast<SoValueFn>(&Value));
+    HF_HOST_SLOTS(HF_HOST_FILL_SLOT)
   }
 };
 
