@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "bench_cli.h"
 #include "html_cli.h"
 #include "library_path.h"
 #include "text_cli.h"
@@ -139,7 +140,7 @@ const char kMainExits[] =
     "     document was not converted, or the output could not be written\n"
     "  2  a bad command line, an unreadable file, or a filter library that cannot\n"
     "     be loaded (one line on standard error)\n"
-    "  3  the filter stopped advancing in the document\n"
+    "  3  the filter stopped advancing in the document (bench: in one of them)\n"
     "  4  an output routine got user values other than the host's\n";
 
 const char kLibraryNote[] =
@@ -161,6 +162,8 @@ const CommandInfo kCommands[] = {
     {"text", "render documents as text, one or many (into a folder)", kTextUsage, kTextExits, true, &TextMain},
     {"html", "rebuild documents as standalone HTML pages, one or many (into a folder)", kHtmlUsage, kHtmlExits, true,
      &HtmlMain},
+    {"bench", "measure the filter's speed, output calls and heap over documents in memory", kBenchHelp,
+     kBenchExits, true, &BenchMain},
     {"help", "show this help, or a command's (help COMMAND)", kHelpHelp, kHelpExits, false, &HelpMain},
 };
 
