@@ -21,7 +21,8 @@ if(HF_TOOLS)
     host/cli.cpp
     host/library_path.cpp
     host/text_unavailable.cpp
-    host/html_unavailable.cpp)
+    host/html_unavailable.cpp
+    host/bench_unavailable.cpp)
   target_include_directories(hosttrace PUBLIC ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(hosttrace PUBLIC qrvfa)
 

@@ -114,6 +114,7 @@ TEST(Command, EachCommandsHelpListsItsOptionsFileTypesAndExitStatuses) {
       {"check-resume", {"--type", "--stop", "--chunk", "--no-merge", "--help"}, {0, 1, 2, 3, 4}},
       {"text", {"--type", "--width", "--ansi", "--hidden", "--out", "--jobs", "--help"}, {0, 1, 2}},
       {"html", {"--type", "--out", "--jobs", "--help"}, {0, 1, 2}},
+      {"bench", {"--type", "--repeat", "--each", "--help"}, {0, 2, 3}},
       {"help", {}, {0, 2}},
   };
   ASSERT_EQ(std::size(commands), AllCommands().size()) << "a command without a row here";
