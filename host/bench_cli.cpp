@@ -1,4 +1,4 @@
-// The `bench` command, and the counting process heap it measures with.
+// The `bench` command.
 #include "bench_cli.h"
 
 #include <algorithm>
@@ -11,122 +11,34 @@
 #include <filesystem>
 #include <system_error>
 
+#include "bench_heap.h"
 #include "cli.h"
 #include "count_host.h"
 #include "render_driver.h"
 #include "trace.h"
 
-// ---------------------------------------------------------------------------
-// The counting heap. The executable's own malloc family takes precedence over
-// the C library's for every module of the process (the filter library loaded
-// at run time included); each entry forwards to the C library's allocator and
-// adds or subtracts the block's usable size. Sanitizers replace the heap
-// themselves, so those builds leave it alone.
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define HF_BENCH_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HF_BENCH_SANITIZED 1
-#endif
-#if defined(__GLIBC__) && defined(__ELF__) && !defined(HF_BENCH_SANITIZED)
-#define HF_BENCH_COUNT_HEAP 1
-#endif
-
-namespace {
-
-std::atomic<int64_t> gHeapLive{0};
-std::atomic<int64_t> gHeapPeak{0};
-
-}  // namespace
-
-#ifdef HF_BENCH_COUNT_HEAP
-#include <errno.h>
-#include <malloc.h>
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
-void __libc_free(void *block);
-void *__libc_memalign(size_t alignment, size_t size);
-void *__libc_valloc(size_t size);
-void *__libc_pvalloc(size_t size);
-}
-
-namespace {
-
-inline void HeapAdd(int64_t bytes) {
-  const int64_t now = gHeapLive.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-  int64_t peak = gHeapPeak.load(std::memory_order_relaxed);
-  while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-}
-inline void *Taken(void *block) {
-  if (block) HeapAdd(int64_t(malloc_usable_size(block)));
-  return block;
-}
-
-}  // namespace
-
-extern "C" {
-
-void *malloc(size_t size) noexcept { return Taken(__libc_malloc(size)); }
-void *calloc(size_t count, size_t size) noexcept { return Taken(__libc_calloc(count, size)); }
-void free(void *block) noexcept {
-  if (!block) return;
-  gHeapLive.fetch_sub(int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
-  __libc_free(block);
-}
-void *realloc(void *block, size_t size) noexcept {
-  const int64_t before = block ? int64_t(malloc_usable_size(block)) : 0;
-  void *moved = __libc_realloc(block, size);
-  if (moved) HeapAdd(int64_t(malloc_usable_size(moved)) - before);
-  else if (block && size == 0) gHeapLive.fetch_sub(before, std::memory_order_relaxed);  // freed
-  return moved;
-}
-void *memalign(size_t alignment, size_t size) noexcept { return Taken(__libc_memalign(alignment, size)); }
-void *aligned_alloc(size_t alignment, size_t size) noexcept { return Taken(__libc_memalign(alignment, size)); }
-int posix_memalign(void **out, size_t alignment, size_t size) noexcept {
-  if (alignment < sizeof(void *) || (alignment & (alignment - 1)) != 0) return EINVAL;
-  void *block = Taken(__libc_memalign(alignment, size));
-  if (!block) return ENOMEM;
-  *out = block;
-  return 0;
-}
-void *valloc(size_t size) noexcept { return Taken(__libc_valloc(size)); }
-void *pvalloc(size_t size) noexcept { return Taken(__libc_pvalloc(size)); }
-
-}  // extern "C"
-#endif
+// The counters of the counting heap, when the executable has it.
+extern "C" __attribute__((weak)) HfHeapCounters *hf_bench_heap_counters();
 
 namespace hf::host {
 
 namespace fs = std::filesystem;
 
-bool HeapCounting() {
-#ifdef HF_BENCH_COUNT_HEAP
-  // The replacement is only in effect when the executable's malloc is the
-  // one bound: check with a block the compiler cannot see through.
-  static const bool counting = [] {
-    void *(*volatile take)(size_t) = &::malloc;
-    const int64_t before = gHeapLive.load(std::memory_order_relaxed);
-    void *block = take(4096);
-    const bool seen = gHeapLive.load(std::memory_order_relaxed) - before >= 4096;
-    std::free(block);
-    return seen;
-  }();
-  return counting;
-#else
-  return false;
-#endif
+namespace {
+
+HfHeapCounters *Counters() {
+  static HfHeapCounters *const counters = hf_bench_heap_counters ? hf_bench_heap_counters() : nullptr;
+  return counters;
 }
 
-int64_t HeapLiveBytes() { return gHeapLive.load(std::memory_order_relaxed); }
-int64_t HeapPeakBytes() { return gHeapPeak.load(std::memory_order_relaxed); }
-void HeapResetPeak() { gHeapPeak.store(gHeapLive.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+}  // namespace
+
+bool HeapCounting() { return Counters() != nullptr; }
+int64_t HeapLiveBytes() { return Counters() ? Counters()->live.load(std::memory_order_relaxed) : 0; }
+int64_t HeapPeakBytes() { return Counters() ? Counters()->peak.load(std::memory_order_relaxed) : 0; }
+void HeapResetPeak() {
+  if (Counters()) Counters()->peak.store(Counters()->live.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------------------
 // The command

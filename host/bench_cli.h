@@ -6,12 +6,10 @@
 // and the heap the filter takes while it reads a document, against the
 // document's size.
 //
-// The heap is the process heap: on glibc the command's executable replaces
-// malloc, calloc, realloc, free and the aligned allocators with counting ones
-// that forward to the C library, so the blocks a dynamically loaded filter
-// takes are counted too (the bytes each block offers, malloc_usable_size).
-// Builds with a sanitizer, which owns the heap there, and other platforms
-// count nothing, and the command says so.
+// The heap is the process heap, counted by the executable's own malloc
+// family (bench_heap.h), so the blocks a dynamically loaded filter takes are
+// counted too. A program without it, a build with a sanitizer and other
+// platforms count nothing, and the command says so.
 #pragma once
 #include <stdint.h>
 

@@ -1,0 +1,22 @@
+// The counting process heap of the bench command. bench_heap.cpp, compiled
+// into an executable (never into a library: an archive member defining
+// malloc would be taken by every program linking the archive), replaces
+// malloc, calloc, realloc, free and the aligned allocators with entries that
+// forward to the C library's allocator and count the bytes each block offers
+// (malloc_usable_size). An executable's definitions take precedence over the
+// C library's for every module of the process, so the blocks of a filter
+// library loaded at run time are counted too. Builds with a sanitizer, which
+// owns the heap there, and C libraries other than glibc count nothing.
+#pragma once
+#include <stdint.h>
+
+#include <atomic>
+
+struct HfHeapCounters {
+  std::atomic<int64_t> live{0};  // bytes of the blocks not yet freed
+  std::atomic<int64_t> peak{0};  // the most `live` has been since it was last set
+};
+
+// The counters, or null when this build does not count. Weak where it is
+// used, so that programs without bench_heap.cpp link and count nothing.
+extern "C" HfHeapCounters *hf_bench_heap_counters();
