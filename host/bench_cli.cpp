@@ -291,8 +291,8 @@ std::string FormatBench(const std::vector<BenchDocument> &docs, const BenchArgs 
   }
   out += Format("documents     %zu, %llu bytes (%.2f MB), file type 0x%03X\n", docs.size(),
                 (unsigned long long)result.bytes, mb, unsigned(args.fileType));
-  out += Format("speed         %.1f MB/s median of %zu repetitions, range %.1f to %.1f MB/s\n", Median(speeds),
-                speeds.size(), speeds.empty() ? 0.0 : *std::min_element(speeds.begin(), speeds.end()),
+  out += Format("speed         %.1f MB/s median of %zu repetition%s, range %.1f to %.1f MB/s\n", Median(speeds),
+                speeds.size(), speeds.size() == 1 ? "" : "s", speeds.empty() ? 0.0 : *std::min_element(speeds.begin(), speeds.end()),
                 speeds.empty() ? 0.0 : *std::max_element(speeds.begin(), speeds.end()));
   out += Format("output calls  %.4f per input byte, %llu in a pass\n", double(result.calls) / double(result.bytes),
                 (unsigned long long)result.calls);
