@@ -71,6 +71,9 @@ void BM_Corpus(benchmark::State &state) {
   }
   f.freeProc(proc);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+  // bytes_per_second counts in 2^20 bytes; this one in 10^6, as hf_peers.
+  state.counters["MB/s"] = benchmark::Counter(double(state.iterations()) * double(bytes) / 1e6,
+                                              benchmark::Counter::kIsRate);
   state.counters["pages"] = double(pages.size());
   state.counters["calls/byte"] = double(counts.calls) / double(bytes) / double(state.iterations());
   state.counters["peak_heap"] = double(peak);
@@ -88,6 +91,8 @@ void BM_Row(benchmark::State &state, const hf::bench::Row &row) {
     benchmark::DoNotOptimize(produced);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Bytes(pages)));
+  state.counters["MB/s"] = benchmark::Counter(double(state.iterations()) * double(Bytes(pages)) / 1e6,
+                                              benchmark::Counter::kIsRate);
   state.counters[row.unit] = double(produced);
 }
 
