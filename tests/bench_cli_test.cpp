@@ -92,7 +92,10 @@ uint64_t ReportedCalls(const std::string &report) {
 }
 
 TEST(BenchCommand, ReportsDocumentsSpeedCallsAndHeapInThatOrder) {
-  const fs::path dir = Folder("form");
+  // Folder names long enough that the lines naming the document run past
+  // any fixed line buffer.
+  const std::string longName(200, 'n');
+  const fs::path dir = Folder("form") / longName / longName / longName;
   Write(dir / "p.html", "<p>ab<b>c</b>");  // 13 bytes
   const BenchRun r = Bench("--repeat 3 " + (dir / "p.html").string());
   ASSERT_EQ(r.status, 0) << r.err;
