@@ -1,10 +1,11 @@
-// The counting routines, one per signature, each finding its counts through
+// The counting routines, one per output slot, each finding its counts through
 // the user values; and the host's calling order over a document in memory.
 #include "count_host.h"
 
 #include <cstring>
 
 #include "host_stream.h"
+#include "slot_table.h"
 
 namespace hf::host {
 namespace {
@@ -26,24 +27,66 @@ inline CallCounts *Count(uint32_t u1, uint32_t u2) {
   return c;
 }
 
-template <int S>
-int32_t VW_CALL One(uint32_t, uint32_t u1, uint32_t u2) {
-  Count<S>(u1, u2);
+// The routines, named as in slot_table.h: the ones that hand nothing back
+// only count.
+int32_t VW_CALL EmitChar(uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_EMITCHAR>(u1, u2);
   return 0;
 }
-template <int S>
-int32_t VW_CALL Two(uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
-  Count<S>(u1, u2);
+int32_t VW_CALL EmitControl(uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_EMITCONTROL>(u1, u2);
   return 0;
 }
-template <int S>
-int32_t VW_CALL None(uint32_t u1, uint32_t u2) {
-  Count<S>(u1, u2);
+int32_t VW_CALL EmitSize(uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_EMITSIZE>(u1, u2);
   return 0;
 }
-template <int S>
-int32_t VW_CALL Pointer(const void *, uint32_t u1, uint32_t u2) {
-  Count<S>(u1, u2);
+int32_t VW_CALL Fail(uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_FAIL>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL FontNumber(uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_FONTNUMBER>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL Charset(uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_CHARSET>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL FontTableBegin(uint32_t u1, uint32_t u2) {
+  Count<SO_FONTTABLEBEGIN>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL FontTableEnd(uint32_t u1, uint32_t u2) {
+  Count<SO_FONTTABLEEND>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL TableBegin(uint32_t u1, uint32_t u2) {
+  Count<SO_TABLEBEGIN>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL TableEnd(uint32_t u1, uint32_t u2) {
+  Count<SO_TABLEEND>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL Graphic(const void *, uint32_t u1, uint32_t u2) {
+  Count<SO_GRAPHIC>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL TableFormat(const void *, uint32_t u1, uint32_t u2) {
+  Count<SO_TABLEFORMAT>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL RangeEnd(uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_RANGEEND>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL NoteMark(uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_NOTEMARK>(u1, u2);
+  return 0;
+}
+int32_t VW_CALL TextColor(uint32_t, uint32_t, uint32_t u1, uint32_t u2) {
+  Count<SO_TEXTCOLOR>(u1, u2);
   return 0;
 }
 
@@ -100,42 +143,14 @@ int32_t VW_CALL Value(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t u1, uint3
 }
 int32_t VW_CALL Ignored() { return 0; }
 
-template <typename Fn>
-VwRoutine AsRoutine(Fn fn) {
-  return reinterpret_cast<VwRoutine>(fn);
-}
-
+// Every slot the filter calls has its counting routine; the others get one
+// that does nothing, so that a call on a slot the filter never uses cannot
+// fault.
 struct Table {
   VwRoutine slot[VW_SO_SLOT_COUNT + 1] = {};
   Table() {
-    for (int i = 1; i <= VW_SO_SLOT_COUNT; ++i) slot[i] = AsRoutine(&Ignored);
-    slot[SO_EMITCHAR] = AsRoutine(static_cast<SoEmitCharFn>(&One<SO_EMITCHAR>));
-    slot[SO_EMITCONTROL] = AsRoutine(static_cast<SoEmitControlFn>(&One<SO_EMITCONTROL>));
-    slot[SO_EMITSIZE] = AsRoutine(static_cast<SoEmitSizeFn>(&One<SO_EMITSIZE>));
-    slot[SO_EMITBREAK] = AsRoutine(static_cast<SoEmitBreakFn>(&EmitBreak));
-    slot[SO_SECTIONBEGIN] = AsRoutine(static_cast<SoSectionBeginFn>(&SectionBegin));
-    slot[SO_FAIL] = AsRoutine(static_cast<SoFailFn>(&One<SO_FAIL>));
-    slot[SO_FONTNUMBER] = AsRoutine(static_cast<SoFontNumberFn>(&One<SO_FONTNUMBER>));
-    slot[SO_FONTRECORD] = AsRoutine(static_cast<SoFontRecordFn>(&FontRecord));
-    slot[SO_RULEFRAME] = AsRoutine(static_cast<SoRuleFrameFn>(&RuleFrame));
-    slot[SO_FONTTABLEBEGIN] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_FONTTABLEBEGIN>));
-    slot[SO_FONTTABLEENTRY] = AsRoutine(static_cast<SoFontTableEntryFn>(&FontTableEntry));
-    slot[SO_FONTTABLEEND] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_FONTTABLEEND>));
-    slot[SO_TABLEBEGIN] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_TABLEBEGIN>));
-    slot[SO_TABLEEND] = AsRoutine(static_cast<SoNoArgFn>(&None<SO_TABLEEND>));
-    slot[SO_GRAPHIC] = AsRoutine(static_cast<SoGraphicFn>(&Pointer<SO_GRAPHIC>));
-    slot[SO_RULE] = AsRoutine(static_cast<SoRuleFn>(&Rule));
-    slot[SO_RANGEBEGIN] = AsRoutine(static_cast<SoRangeBeginFn>(&RangeBegin));
-    slot[SO_RANGEEND] = AsRoutine(static_cast<SoRangeEndFn>(&Two<SO_RANGEEND>));
-    slot[SO_REGISTERTEXT] = AsRoutine(static_cast<SoRegisterTextFn>(&RegisterText));
-    slot[SO_NOTEMARK] = AsRoutine(static_cast<SoNoteMarkFn>(&Two<SO_NOTEMARK>));
-    slot[SO_TABLEFORMAT] = AsRoutine(static_cast<SoRecordFn>(&Pointer<SO_TABLEFORMAT>));
-    slot[SO_ROWFORMAT] = AsRoutine(static_cast<SoRecordFn>(&RowFormat));
-    slot[SO_TEXTCOLOR] = AsRoutine(static_cast<SoTextColorFn>(&Two<SO_TEXTCOLOR>));
-    slot[SO_CHARSET] = AsRoutine(static_cast<SoCharsetFn>(&One<SO_CHARSET>));
-    slot[SO_NEWTARGET] = AsRoutine(static_cast<SoNewTargetFn>(&NewTarget));
-    slot[SO_CELLFORMAT] = AsRoutine(static_cast<SoRecordFn>(&CellFormat));
-    slot[SO_VALUE] = AsRoutine(static_cast<SoValueFn>(&Value));
+    for (int i = 1; i <= VW_SO_SLOT_COUNT; ++i) slot[i] = reinterpret_cast<VwRoutine>(&Ignored);
+    HF_HOST_SLOTS(HF_HOST_FILL_SLOT)
   }
 };
 

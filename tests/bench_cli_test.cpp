@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "frame/alloc.h"
 #include "htmlfilter.h"
 #include "render_driver.h"
+#include "slot_table.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +81,19 @@ uint64_t TraceCalls(const std::string &file, uint16_t type) {
   uint64_t calls = 0;
   for (const std::string &line : Lines(test::ReadFile(out).value_or(""))) {
     if (!line.empty() && line[0] != '>' && line[0] != '<' && line[0] != '!') ++calls;
+  }
+  std::remove(out.c_str());
+  return calls;
+}
+
+// The trace's lines per output routine: the name before the first blank.
+std::map<std::string, uint64_t> TraceCallsByName(const std::string &file) {
+  const std::string out = testing::TempDir() + "/bench_names." + std::to_string(getpid());
+  const std::string command = std::string(HF_TOOL) + " trace --no-merge " + file + " >" + out;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::map<std::string, uint64_t> calls;
+  for (const std::string &line : Lines(test::ReadFile(out).value_or(""))) {
+    if (!line.empty() && line[0] != '>' && line[0] != '<' && line[0] != '!') ++calls[line.substr(0, line.find(' '))];
   }
   std::remove(out.c_str());
   return calls;
@@ -228,6 +243,40 @@ TEST(BenchCommand, ADoubleDashTakesAFileNamedLikeAnOption) {
   const std::string cd = "cd '" + dir.string() + "' && " + HF_TOOL + " bench --repeat 1 -- -p.html >out.txt";
   ASSERT_EQ(std::system(cd.c_str()), 0);
   EXPECT_EQ(test::ReadFile(dir / "out.txt").value_or("").rfind("documents     1, 4 bytes", 0), 0u);
+}
+
+// The counting host counts each call under its own slot: per slot, the
+// lines of the trace that name the slot's routine.
+TEST(CountingHost, CountsEachCallUnderItsSlot) {
+  const fs::path dir = Folder("slots");
+  Write(dir / "mixed.html",
+        "<title>t</title><h1>head</h1><ul><li>one<li>two</ul><a href=x>link</a><a name=b>mark</a>"
+        "<img src=i.png alt=pic><hr><font face=Verdana color=red>f</font>"
+        "<table border=1><caption>c</caption><tr><td>a<td>b<tr><td colspan=2>c</table>");
+  const std::string files[] = {(dir / "mixed.html").string(), std::string(HF_SOURCE_DIR) + "/samples/sample.html"};
+  host::FilterRoutines f;
+  std::string err;
+  ASSERT_TRUE(host::LoadFilterRoutines(&VwGetRtns, &f, &err)) << err;
+  Proc *proc = f.allocProc();
+  for (const std::string &file : files) {
+    SCOPED_TRACE(file);
+    host::CallCounts counts;
+    ASSERT_TRUE(host::CountDocument(f, proc, test::ReadFile(file).value_or(""), VW_FILETYPE_HTML,
+                                    VW_HOST_READ_COUNT, &counts, &err))
+        << err;
+    std::map<std::string, uint64_t> trace = TraceCallsByName(file);
+    uint64_t total = 0;
+#define HF_EXPECT_SLOT(number, type, name)                       \
+  EXPECT_EQ(counts.slot[number], trace["So" #name]) << #name;    \
+  total += counts.slot[number];                                  \
+  trace.erase("So" #name);
+    HF_HOST_SLOTS(HF_EXPECT_SLOT)
+#undef HF_EXPECT_SLOT
+    EXPECT_EQ(counts.calls, total);
+    EXPECT_TRUE(trace.empty()) << "a routine the count host does not know: " << trace.begin()->first;
+    EXPECT_GT(counts.slot[SO_TABLEBEGIN], 0u);  // the fixture reaches the table routines
+  }
+  f.freeProc(proc);
 }
 
 // The counting heap sees the blocks of malloc, calloc, realloc and the
