@@ -4,18 +4,6 @@
 #include <stddef.h>
 #include <stdlib.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define HF_BENCH_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HF_BENCH_SANITIZED 1
-#endif
-#if defined(__GLIBC__) && defined(__ELF__) && !defined(HF_BENCH_SANITIZED)
-#define HF_BENCH_COUNT_HEAP 1
-#endif
-
 namespace {
 
 HfHeapCounters gHeap;

@@ -9,8 +9,22 @@
 // owns the heap there, and C libraries other than glibc count nothing.
 #pragma once
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <atomic>
+
+// HF_BENCH_COUNT_HEAP: defined where bench_heap.cpp counts.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define HF_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HF_BENCH_SANITIZED 1
+#endif
+#if defined(__GLIBC__) && defined(__ELF__) && !defined(HF_BENCH_SANITIZED)
+#define HF_BENCH_COUNT_HEAP 1
+#endif
 
 struct HfHeapCounters {
   std::atomic<int64_t> live{0};  // bytes of the blocks not yet freed

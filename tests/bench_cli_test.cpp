@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_cli.h"
+#include "bench_heap.h"
 #include "count_host.h"
 #include "frame/alloc.h"
 #include "htmlfilter.h"
@@ -99,6 +100,23 @@ std::map<std::string, uint64_t> TraceCallsByName(const std::string &file) {
   return calls;
 }
 
+// Whether this build counts the heap: glibc without a sanitizer. Where it
+// does not, the heap tests check that it says so, and pass.
+#ifdef HF_BENCH_COUNT_HEAP
+constexpr bool kHeapCounted = true;
+#else
+constexpr bool kHeapCounted = false;
+#endif
+
+bool HeapCountedAsBuilt() {
+  EXPECT_EQ(host::HeapCounting(), kHeapCounted);
+  if (!kHeapCounted) {
+    EXPECT_EQ(host::HeapLiveBytes(), 0);
+    EXPECT_EQ(host::HeapPeakBytes(), 0);
+  }
+  return kHeapCounted && host::HeapCounting();
+}
+
 uint64_t ReportedCalls(const std::string &report) {
   std::smatch m;
   static const std::regex calls(R"(\noutput calls  [0-9.]+ per input byte, ([0-9]+) in a pass\n)");
@@ -127,7 +145,7 @@ TEST(BenchCommand, ReportsDocumentsSpeedCallsAndHeapInThatOrder) {
   std::snprintf(expected, sizeof expected, "output calls  %.4f per input byte, %llu in a pass", double(calls) / 13,
                 (unsigned long long)calls);
   EXPECT_EQ(lines[2], expected);
-  if (host::HeapCounting()) {
+  if (HeapCountedAsBuilt()) {
     ASSERT_EQ(lines.size(), 5u) << r.out;
     EXPECT_TRUE(std::regex_match(
         lines[3], std::regex("heap          [0-9]+ bytes for the instance; reading a document at most [0-9]+ bytes \\(" +
@@ -282,7 +300,7 @@ TEST(CountingHost, CountsEachCallUnderItsSlot) {
 // The counting heap sees the blocks of malloc, calloc, realloc and the
 // aligned allocators at their usable size, and their release.
 TEST(BenchHeap, CountsEveryBlockUntilItIsFreed) {
-  if (!host::HeapCounting()) GTEST_SKIP() << "this build does not count the process heap";
+  if (!HeapCountedAsBuilt()) return;
   // Called through pointers the compiler cannot see through: it may leave
   // out a block it sees freed unused, with both of its calls.
   void *(*volatile take)(size_t) = &std::malloc;
@@ -325,7 +343,7 @@ TEST(BenchHeap, CountsEveryBlockUntilItIsFreed) {
 // the bytes the filter's allocation layer requested at its peak, and not
 // much more (the heap rounds each block up a little).
 TEST(BenchHeap, MeasuresWhatTheFilterAllocatesWhileReading) {
-  if (!host::HeapCounting()) GTEST_SKIP() << "this build does not count the process heap";
+  if (!HeapCountedAsBuilt()) return;
   std::vector<host::BenchDocument> docs;
   docs.push_back({"text", "<p>" + std::string(5000, 'x')});
   docs.push_back({"table", "<table>" + std::string(200, ' ') + "<tr><td>a<td>b<tr><td>c<td>d</table>"});
