@@ -1,8 +1,8 @@
 // The rows of the corpus benchmark. The peers are driven as a host that
 // wants the document's text would drive them: libxml2's HTML parser with
-// SAX callbacks for characters (and element starts and ends, counted), fed
-// as one chunk or in 4 KiB chunks through its push interface, and building
-// its tree; gumbo building its tree, walked once for its text. Errors are
+// a SAX characters callback (which also takes ignorable blanks and CDATA
+// blocks), fed as one chunk or in 4 KiB chunks through its push interface,
+// and building its tree; gumbo building its tree, walked once for its text. Errors are
 // not reported, the network is never used.
 #include "peers.h"
 
@@ -88,14 +88,11 @@ uint64_t MemchrLessThan(const std::vector<std::string> &pages) {
 #ifdef HF_HAVE_LIBXML2
 struct XmlCounts {
   uint64_t characters = 0;
-  uint64_t elements = 0;
 };
 
 void XmlCharacters(void *user, const xmlChar *, int length) {
   static_cast<XmlCounts *>(user)->characters += uint64_t(length);
 }
-void XmlStart(void *user, const xmlChar *, const xmlChar **) { ++static_cast<XmlCounts *>(user)->elements; }
-void XmlEnd(void *user, const xmlChar *) { ++static_cast<XmlCounts *>(user)->elements; }
 void XmlQuiet(void *, const char *, ...) {}
 void XmlQuietStructured(void *, xmlErrorPtr) {}
 
@@ -107,8 +104,6 @@ htmlSAXHandler XmlSax() {
   sax.characters = &XmlCharacters;
   sax.ignorableWhitespace = &XmlCharacters;
   sax.cdataBlock = &XmlCharacters;
-  sax.startElement = &XmlStart;
-  sax.endElement = &XmlEnd;
   sax.warning = &XmlQuiet;
   sax.error = &XmlQuiet;
   sax.fatalError = &XmlQuiet;

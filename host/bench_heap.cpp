@@ -4,6 +4,10 @@
 #include <stddef.h>
 #include <stdlib.h>
 
+#ifdef HF_BENCH_COUNT_HEAP
+#include <errno.h>
+#include <malloc.h>
+
 namespace {
 
 HfHeapCounters gHeap;
@@ -11,10 +15,6 @@ std::atomic<int64_t> &gHeapLive = gHeap.live;
 std::atomic<int64_t> &gHeapPeak = gHeap.peak;
 
 }  // namespace
-
-#ifdef HF_BENCH_COUNT_HEAP
-#include <errno.h>
-#include <malloc.h>
 
 extern "C" {
 void *__libc_malloc(size_t size);
