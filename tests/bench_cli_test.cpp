@@ -263,6 +263,30 @@ TEST(BenchCommand, ADoubleDashTakesAFileNamedLikeAnOption) {
   EXPECT_EQ(test::ReadFile(dir / "out.txt").value_or("").rfind("documents     1, 4 bytes", 0), 0u);
 }
 
+// A filter whose read call returns without doing anything, and a library
+// whose VwGetRtns fills nothing.
+int16_t VW_CALL StuckRead(StreamRecord *, Proc *) { return 0; }
+VwRoutine *VW_CALL StuckFilter(VwRoutine *table, uint16_t version) {
+  VwGetRtns(table, version);
+  table[VW_RTN_STREAMREAD] = reinterpret_cast<VwRoutine>(&StuckRead);
+  return table;
+}
+VwRoutine *VW_CALL EmptyLibrary(VwRoutine *, uint16_t) { return nullptr; }
+
+TEST(BenchCommand, AFilterThatStopsAdvancingIsStatusThreeAndNamesTheDocument) {
+  std::vector<host::BenchDocument> docs = {{"first.html", "<p>a"}, {"second.html", "<p>b"}};
+  host::BenchArgs args;
+  host::BenchResult result;
+  std::string err;
+  EXPECT_EQ(host::RunBench(&StuckFilter, docs, args, &result, &err), 3);
+  EXPECT_EQ(err, "htmlfilter bench: first.html: the filter stopped advancing before the end of the document\n");
+  EXPECT_TRUE(result.seconds.empty());  // no timed pass after it
+
+  err.clear();
+  EXPECT_EQ(host::RunBench(&EmptyLibrary, docs, args, &result, &err), 2);
+  EXPECT_EQ(err, "htmlfilter bench: VwGetRtns did not fill the routine table\n");
+}
+
 // The counting host counts each call under its own slot: per slot, the
 // lines of the trace that name the slot's routine.
 TEST(CountingHost, CountsEachCallUnderItsSlot) {
