@@ -34,6 +34,9 @@ HfHeapCounters *Counters() {
 }  // namespace
 
 bool HeapCounting() { return Counters() != nullptr; }
+void HeapStart() {
+  if (Counters()) Counters()->on.store(true, std::memory_order_relaxed);
+}
 int64_t HeapLiveBytes() { return Counters() ? Counters()->live.load(std::memory_order_relaxed) : 0; }
 int64_t HeapPeakBytes() { return Counters() ? Counters()->peak.load(std::memory_order_relaxed) : 0; }
 void HeapResetPeak() {
@@ -234,6 +237,7 @@ int RunBench(VwGetRtnsFn getRtns, const std::vector<BenchDocument> &docs, const 
   for (const BenchDocument &d : docs) result->bytes += d.bytes.size();
 
   const bool heap = HeapCounting();
+  HeapStart();
   const int64_t beforeInstance = HeapLiveBytes();
   Proc *proc = f.allocProc();
   if (!proc) return Refuse(err, "the filter could not allocate an instance");

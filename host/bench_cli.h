@@ -74,10 +74,12 @@ std::string FormatBench(const std::vector<BenchDocument> &docs, const BenchArgs 
 
 int BenchMain(int argc, const char *const *argv, const std::function<VwGetRtnsFn(std::string *)> &load);
 
-// The process heap as the counting allocator sees it: whether it counts in
-// this build, the bytes live, and the most live since the last reset (which
-// sets the peak to the bytes live).
+// The process heap as the counting allocator sees it: whether this program
+// can count it; HeapStart turns counting on (the figures are the heap's
+// bytes since then, meaningful as differences); the bytes live and the most
+// live since the last reset (which sets the peak to the bytes live).
 bool HeapCounting();
+void HeapStart();
 int64_t HeapLiveBytes();
 int64_t HeapPeakBytes();
 void HeapResetPeak();

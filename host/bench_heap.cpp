@@ -14,6 +14,12 @@ HfHeapCounters gHeap;
 std::atomic<int64_t> &gHeapLive = gHeap.live;
 std::atomic<int64_t> &gHeapPeak = gHeap.peak;
 
+// Until a program turns counting on, the entries only forward: a flag read
+// by every thread and written once costs them nothing, where a counter
+// written by every allocation would be contended by threads allocating at
+// once.
+inline bool On() { return gHeap.on.load(std::memory_order_relaxed); }
+
 }  // namespace
 
 extern "C" {
@@ -35,7 +41,7 @@ inline void HeapAdd(int64_t bytes) {
   }
 }
 inline void *Taken(void *block) {
-  if (block) HeapAdd(int64_t(malloc_usable_size(block)));
+  if (block && On()) HeapAdd(int64_t(malloc_usable_size(block)));
   return block;
 }
 
@@ -47,10 +53,11 @@ void *malloc(size_t size) noexcept { return Taken(__libc_malloc(size)); }
 void *calloc(size_t count, size_t size) noexcept { return Taken(__libc_calloc(count, size)); }
 void free(void *block) noexcept {
   if (!block) return;
-  gHeapLive.fetch_sub(int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
+  if (On()) gHeapLive.fetch_sub(int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
   __libc_free(block);
 }
 void *realloc(void *block, size_t size) noexcept {
+  if (!On()) return __libc_realloc(block, size);
   const int64_t before = block ? int64_t(malloc_usable_size(block)) : 0;
   void *moved = __libc_realloc(block, size);
   if (moved) HeapAdd(int64_t(malloc_usable_size(moved)) - before);

@@ -26,8 +26,13 @@
 #define HF_BENCH_COUNT_HEAP 1
 #endif
 
+// Counting starts when `on` is set. Every entry then adds or subtracts what
+// it changed, so `live` is exact as a difference: the heap's bytes now
+// against those when counting started (a block taken before and freed after
+// lowers it, as it lowers the heap). Only differences are meaningful.
 struct HfHeapCounters {
-  std::atomic<int64_t> live{0};  // bytes of the blocks not yet freed
+  std::atomic<bool> on{false};
+  std::atomic<int64_t> live{0};  // bytes taken minus bytes freed while counting
   std::atomic<int64_t> peak{0};  // the most `live` has been since it was last set
 };
 

@@ -325,6 +325,7 @@ TEST(CountingHost, CountsEachCallUnderItsSlot) {
 // aligned allocators at their usable size, and their release.
 TEST(BenchHeap, CountsEveryBlockUntilItIsFreed) {
   if (!HeapCountedAsBuilt()) return;
+  host::HeapStart();
   // Called through pointers the compiler cannot see through: it may leave
   // out a block it sees freed unused, with both of its calls.
   void *(*volatile take)(size_t) = &std::malloc;
