@@ -10,13 +10,15 @@
 namespace hf {
 
 int32_t RegisterString(const char *text, Proc *proc) {
-  // The block holds 2101 characters and the NUL; the callers' texts fit.
-  constexpr size_t kBlockBytes = 4204;
-  constexpr size_t kMaxChars = kBlockBytes / 2 - 1;
+  // At most 2101 characters and the NUL; the callers' texts fit.
+  constexpr size_t kMaxChars = 2101;
   size_t n = std::strlen(text);
   if (n == 0) return -1;
   if (n > kMaxChars) n = kMaxChars;
-  auto *wide = reinterpret_cast<uint16_t *>(ScratchAlloc(proc, kBlockBytes));
+  // The block is as long as the wide text: the allocation layer zeroes every
+  // block, and most texts (addresses, names) are short, so a block of the
+  // longest size would cost a clearing of 4 KB for each of them.
+  auto *wide = reinterpret_cast<uint16_t *>(ScratchAlloc(proc, (n + 1) * sizeof(uint16_t)));
   if (!wide) return -1;
   for (size_t i = 0; i < n; ++i) wide[i] = uint8_t(text[i]);
   wide[n] = 0;
