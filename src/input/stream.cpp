@@ -72,7 +72,12 @@ StreamRecord *CreateStream(HostStream *host) {
 }
 
 void DestroyStream(StreamRecord *s) {
-  if (s) MemFree(s->self);
+  if (!s) return;
+  for (uint8_t *&block : s->keptScratch) {
+    MemFree(block);
+    block = nullptr;
+  }
+  MemFree(s->self);
 }
 
 uint16_t PeekByte(Proc *proc, uint32_t n) {

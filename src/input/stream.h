@@ -19,6 +19,11 @@ struct StreamRecord {
   HostStream *host;
   StreamRecord *self;
   uint8_t buffer[kStreamBufferSize];
+  // The read call's two scratch blocks, kept from one read call of this
+  // document to the next so that short calls neither allocate nor clear
+  // them anew (the read loop asks the allocation layer for them every call
+  // all the same); freed with the record.
+  uint8_t *keptScratch[2];
 };
 
 namespace hf {

@@ -4,9 +4,11 @@
 // dispatcher) until the host asks for a stop, a top-level table begins or the
 // input ends; at the end of the input it closes every element.
 #include "emit/emit.h"
+#include "frame/alloc.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/decode.h"
+#include "input/stream.h"
 #include "lexer/token.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
@@ -178,10 +180,45 @@ void ResendState(Proc *proc) {
   if (s.rightToLeft) SoValue(proc, SO_VALUE_RTL, 1, 0, 0);
 }
 
+// The read call's scratch block `which` (0: the tag text buffer, 1: the
+// attribute value buffer). A block kept by an earlier call of this document
+// is used again without clearing it: the tag text buffer is clean between
+// tokens, and a value is always read into the attribute buffer before it is
+// looked at. The request still goes to the allocation layer (as a resize to
+// the block's own size), so that a failing layer fails the call exactly as
+// it fails a fresh block.
+uint8_t *TakeScratch(Proc *proc, int which) {
+  StreamRecord *s = proc->stream;
+  uint8_t *kept = s->keptScratch[which];
+  if (!kept) return ScratchAlloc(proc, kScratchSize);
+  s->keptScratch[which] = nullptr;
+  auto *block = static_cast<uint8_t *>(MemRealloc(kept, kScratchSize));
+  if (!block) {
+    MemFree(kept);
+    proc->inputFlags |= kInputNoMemory;
+  }
+  return block;
+}
+
+void KeepScratch(Proc *proc, int which, uint8_t *block) {
+  uint8_t *&slot = proc->stream->keptScratch[which];
+  if (slot) ScratchFree(block);  // a read call within a read call: keep one
+  else slot = block;
+}
+
+// A read call that could not have both blocks gives back what it got.
 void FreeBuffers(char *tagText, Proc *proc) {
   ReleaseArrays(proc);
   ScratchFree(tagText);
   ScratchFree(proc->attrBuffer);
+  proc->attrBuffer = nullptr;
+}
+
+// The end of a read call: the blocks are kept for the next one.
+void KeepBuffers(char *tagText, Proc *proc) {
+  ReleaseArrays(proc);
+  KeepScratch(proc, 0, reinterpret_cast<uint8_t *>(tagText));
+  KeepScratch(proc, 1, proc->attrBuffer);
   proc->attrBuffer = nullptr;
 }
 
@@ -200,8 +237,8 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
   proc->ignoredTables = 0;
   for (int32_t &indent : proc->indents) indent = -1;
 
-  char *tagText = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
-  proc->attrBuffer = tagText ? ScratchAlloc(proc, kScratchSize) : nullptr;
+  char *tagText = reinterpret_cast<char *>(TakeScratch(proc, 0));
+  proc->attrBuffer = tagText ? TakeScratch(proc, 1) : nullptr;
   if (!tagText || !proc->attrBuffer) {
     // Nothing can be read without the buffers; say why nothing came.
     proc->inputFlags |= kInputNoMemory;
@@ -213,7 +250,7 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
 
   ResendState(proc);
   if ((proc->save.modeFlags & kModeTable) && ResumeTable(proc)) {
-    FreeBuffers(tagText, proc);
+    KeepBuffers(tagText, proc);
     return 0;
   }
 
@@ -236,7 +273,7 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
     else
       SoEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
   }
-  FreeBuffers(tagText, proc);
+  KeepBuffers(tagText, proc);
   proc->inputFlags &= ~kInputNoMemory;  // reported: the next call starts afresh
   return result;
 }
