@@ -9,6 +9,7 @@
 #include "frame/so.h"
 #include "input/decode.h"
 #include "input/stream.h"
+#include "lexer/text_run.h"
 #include "lexer/token.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
@@ -72,6 +73,67 @@ void HandleCharacter(uint16_t c, Proc *proc) {
   if (c != ' ') s.paraFlags |= kParaText;
   s.lastChar = c;
   AfterEmitted(proc);
+}
+
+// Running text, straight from the stream buffer, handled exactly as the
+// character tokens it consists of would be (HandleCharacter), a loop for
+// each kind of mode, which no character changes. The run stops before the
+// first character that needs the token reader, and after any character
+// that may change how the bytes after it decode or that may end the read
+// call: ESC, SO and SI, and a line feed in the literal modes (a paragraph
+// break, which may ask for a stop or end a line-long shift). A pending
+// single shift ends after the next emitted character; that one is left to
+// the token loop.
+void ReadText(Proc *proc) {
+  if (!TextRunPossible(proc) || (proc->save.paraFlags & kParaSingleShift)) return;
+  SaveData &s = proc->save;
+  const uint32_t modes = s.modeFlags;
+  if (modes & kModeDropText) {
+    for (;;) {
+      const uint16_t c = TakeTextChar(proc);
+      if (c == kNoTextChar) return;
+      if (c == kEsc || c == kShiftOut || c == kShiftIn) {
+        SwitchCodeSet(c, proc);
+        return;
+      }
+    }
+  }
+  if (modes & kModeLiteralMask) {
+    for (;;) {
+      const uint16_t c = TakeTextChar(proc);
+      if (c >= 0x20) {
+        if (c == kNoTextChar) return;
+        EmitChar(c, proc);
+        if (c != ' ') s.paraFlags |= kParaText;
+        s.lastChar = c;
+      } else if (c == '\t') {
+        EmitTab(proc);
+      } else if (c == '\n') {
+        ParagraphBreak(proc);
+        return;
+      } else if (c == kEsc || c == kShiftOut || c == kShiftIn) {
+        SwitchCodeSet(c, proc);
+        return;
+      }
+    }
+  }
+  for (;;) {
+    const uint16_t c = TakeTextChar(proc);
+    if (c > 0x20) {
+      if (c == kNoTextChar) return;
+      EmitChar(c, proc);
+      s.paraFlags |= kParaText;
+      s.lastChar = c;
+    } else if (IsBlank(c)) {
+      // Runs of blanks, and blanks at the start of a paragraph, collapse.
+      if (s.lastChar == 0x20 || s.lastChar == 0) continue;
+      SoEmitChar(proc, 0x20);
+      s.lastChar = 0x20;
+    } else if (c == kEsc || c == kShiftOut || c == kShiftIn) {
+      SwitchCodeSet(c, proc);
+      return;
+    }
+  }
 }
 
 void HandleReference(uint16_t c, const char *tagText, Proc *proc) {
@@ -256,6 +318,8 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
 
   TokenRecord token;
   while (proc->inputFlags == 0) {
+    ReadText(proc);
+    if (proc->inputFlags != 0) break;
     // A token the reader leaves untouched (end of input) must not replay the
     // previous one.
     token = {0, 0, -1, 0, 0};
