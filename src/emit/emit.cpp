@@ -16,9 +16,9 @@ constexpr uint32_t kWindowsPagesLast = 0x14E90100;
 
 }  // namespace
 
-void EmitChar(uint16_t c, Proc *proc) {
+void EmitWideChar(uint16_t c, Proc *proc) {
   const uint32_t announced = proc->save.announcedCharset;
-  if (c < 0x100 || announced < kWindowsPagesFirst || announced > kWindowsPagesLast)
+  if (announced < kWindowsPagesFirst || announced > kWindowsPagesLast)
     SoEmitChar(proc, c);
   else
     EmitUnicodeChar(c, proc);

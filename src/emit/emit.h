@@ -10,14 +10,21 @@
 #include <stdint.h>
 
 #include "frame/proc.h"
+#include "frame/so.h"
 
 namespace hf {
 
 // --- Text ------------------------------------------------------------------
 
+// A decoded document character of 0x100 or above: So slot 1, or as Unicode
+// under the single-byte Windows code pages.
+void EmitWideChar(uint16_t c, Proc *proc);
 // A decoded document character (So slot 1, or as Unicode under the
 // single-byte Windows code pages for characters of 0x100 and above).
-void EmitChar(uint16_t c, Proc *proc);
+inline void EmitChar(uint16_t c, Proc *proc) {
+  if (c < 0x100) SoEmitChar(proc, c);
+  else EmitWideChar(c, proc);
+}
 // A character given as a Unicode code point, bracketed by So slot 90 calls
 // when the announced set is not Unicode. Marks the paragraph as holding text.
 void EmitUnicodeChar(uint16_t c, Proc *proc);

@@ -423,7 +423,19 @@ uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
   return start;
 }
 
-uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+// Kept out of NextToken, whose commonest tokens then need none of the setup
+// of the readers below.
+#if defined(_MSC_VER)
+#define HF_OUT_OF_LINE __declspec(noinline)
+#else
+#define HF_OUT_OF_LINE __attribute__((noinline))
+#endif
+
+namespace {
+
+// NextToken for every token: the end of the input, references, markup, and
+// characters that take decoding or a refill of the buffer.
+HF_OUT_OF_LINE uint16_t ReadToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
   const uint16_t c = DecodeCharInline(proc);
   ClearTagText(buffer, size);
   if (proc->inputFlags || c == kEndOfData) return c;
@@ -445,6 +457,27 @@ uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) 
   }
   token->flags = kTokChar;
   return c;
+}
+
+}  // namespace
+
+uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+  // The commonest token of text read token by token (the table pre-scan,
+  // the look-aheads): an ASCII character in the buffer, after a token that
+  // left the tag text buffer empty. It is ReadToken's last case.
+  const StreamRecord *s = proc->stream;
+  if (proc->inputFlags == 0 && s->remaining > 0 && !buffer[0] && ByteDecoding(proc)) {
+    const uint8_t b = *s->next;
+    if (b < 0x80 && b != '<' && b != '&') {
+      GetByte(proc->stream);
+      token->tag = 0;
+      token->flags = kTokChar;
+      token->level = -1;
+      token->style = 0;
+      return b;
+    }
+  }
+  return ReadToken(token, buffer, size, proc);
 }
 
 uint16_t GetAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
