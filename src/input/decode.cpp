@@ -196,7 +196,36 @@ uint16_t DecodeSlow(Proc *proc, uint16_t b) {
   }
 }
 
-uint16_t DecodeChar(Proc *proc) { return DecodeCharInline(proc); }
+uint16_t DecodeChar(Proc *proc) {
+  if (proc->inputFlags & kInputEnd) return kEndOfData;
+  StreamRecord *s = proc->stream;
+  const uint16_t b = GetByte(s);
+  if (proc->utf16Order) {
+    const uint16_t c = b == kEndOfData ? kEndOfData : GetByte(s);
+    if (c == kEndOfData) {  // no byte, or half a unit: the input ends here
+      proc->inputFlags |= kInputEnd;
+      return kEndOfData;
+    }
+    const uint16_t unit = proc->utf16Order == kUtf16LittleEndian ? uint16_t(b | c << 8) : uint16_t(b << 8 | c);
+    return unit == kEndOfData ? kReplacementCharacter : unit;  // 0xFFFF always means the end
+  }
+  if (b == kEndOfData) {
+    proc->inputFlags |= kInputEnd;
+    return kEndOfData;
+  }
+  // Below 0x80 every set gives the byte itself, except JIS pair mode, which
+  // pairs every byte but SO, SI and ESC.
+  if (b < 0x80 && proc->save.charset != kCharsetJisPair) return b;
+  return DecodeSlow(proc, b);
+}
+
+uint16_t PeekDecodedChar(Proc *proc) {
+  StreamRecord *s = proc->stream;
+  const uint32_t at = Tell(s);
+  const uint16_t c = DecodeChar(proc);
+  SeekTo(s, at);
+  return proc->inputFlags ? kEndOfData : c;
+}
 
 uint16_t PeekChar(uint32_t n, Proc *proc) {
   if (proc->inputFlags || n == 0) return 0;

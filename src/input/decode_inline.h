@@ -13,34 +13,39 @@ namespace hf {
 // current set (UTF-8, JIS pairs, EUC-JP, the double-byte sets, C1 map).
 uint16_t DecodeSlow(Proc *proc, uint16_t b);
 
-// DecodeChar without the call: the end mark, UTF-16 units, ASCII bytes.
+// DecodeChar without the call for the commonest character: an ASCII byte in
+// the buffer that is a character of its own (no UTF-16 unit, no JIS pair).
+// Everything else (the end mark, refills, UTF-16, other bytes) is
+// DecodeChar's.
 inline uint16_t DecodeCharInline(Proc *proc) {
-  if (proc->inputFlags & kInputEnd) return kEndOfData;
   StreamRecord *s = proc->stream;
-  const uint16_t b = GetByte(s);
-  if (proc->utf16Order) {
-    const uint16_t c = b == kEndOfData ? kEndOfData : GetByte(s);
-    if (c == kEndOfData) {  // no byte, or half a unit: the input ends here
-      proc->inputFlags |= kInputEnd;
-      return kEndOfData;
+  if (!(proc->inputFlags & kInputEnd) && s->remaining > 0 && !proc->utf16Order) {
+    const uint8_t b = *s->next;
+    if (b < 0x80 && proc->save.charset != kCharsetJisPair) {
+      ++s->next;
+      --s->remaining;
+      return b;
     }
-    const uint16_t unit = proc->utf16Order == kUtf16LittleEndian ? uint16_t(b | c << 8) : uint16_t(b << 8 | c);
-    return unit == kEndOfData ? kReplacementCharacter : unit;  // 0xFFFF always means the end
   }
-  if (b == kEndOfData) {
-    proc->inputFlags |= kInputEnd;
-    return kEndOfData;
-  }
-  // Below 0x80 every set gives the byte itself, except JIS pair mode, which
-  // pairs every byte but SO, SI and ESC.
-  if (b < 0x80 && proc->save.charset != kCharsetJisPair) return b;
-  return DecodeSlow(proc, b);
+  return DecodeChar(proc);
 }
 
 // Moves the stream to an absolute position; nothing happens when it is
-// there already.
+// there already, and a position inside the buffer (the token reader's steps
+// back) only moves the next byte.
 inline void SeekTo(StreamRecord *s, uint32_t position) {
-  if (Tell(s) != position) Seek(s, int32_t(position), VW_SEEK_SET);
+  if (Tell(s) == position) return;
+  const uint32_t into = position - s->bufferStart;
+  if (position >= s->bufferStart && into < s->filled) {
+    s->next = s->buffer + into;
+    s->remaining = int16_t(s->filled - into);
+    return;
+  }
+  Seek(s, int32_t(position), VW_SEEK_SET);
 }
+
+// The next character, decoded, without consuming it; 0xFFFF (and the end
+// mark) at the end of the input. InputFlags must be 0.
+uint16_t PeekDecodedChar(Proc *proc);
 
 }  // namespace hf

@@ -88,12 +88,9 @@ inline bool ByteDecoding(const Proc *proc) {
 // already set, 0xFFFF (and the end mark) at the end of the input.
 inline uint16_t PeekUnit(Proc *proc) {
   if (proc->inputFlags) return 0;
-  StreamRecord *s = proc->stream;
+  const StreamRecord *s = proc->stream;
   if (s->remaining > 0 && *s->next < 0x80 && ByteDecoding(proc)) return *s->next;
-  const uint32_t at = Tell(s);
-  const uint16_t c = DecodeCharInline(proc);
-  SeekTo(s, at);
-  return proc->inputFlags ? kEndOfData : c;
+  return PeekDecodedChar(proc);
 }
 
 inline uint16_t TakeUnit(Proc *proc) { return DecodeCharInline(proc); }

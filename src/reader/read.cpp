@@ -183,7 +183,10 @@ void HandleTag(TokenRecord *token, const char *tagText, Proc *proc) {
   }
   if (!PassesPendingCaption(*token, proc)) return;
   if (IsIgnoredTableTag(*token, proc)) return;
-  MakeIdBookmark(proc);
+  // Most tags carry no id: the attribute entries say so without reading
+  // anything. The look-up that fails leaves an empty attribute buffer.
+  if (HasAttribute(kAttrId, proc)) MakeIdBookmark(proc);
+  else proc->attrBuffer[0] = 0;
   if (token->tag == kTagNone) return;
 
   uint32_t closed = 0;
