@@ -157,6 +157,42 @@ TEST_F(ReaderTest, AReadCallWithoutBuffersReportsIt) {
   }
 }
 
+// Later read calls of a document use the scratch blocks of the first again,
+// but every call asks the allocation layer for them: a failure there is
+// reported as on a first call, and the reading goes on at the next call.
+TEST_F(ReaderTest, KeptBuffersAreAskedForByEveryReadCall) {
+  for (uint64_t failing : {1u, 2u}) {
+    const int64_t live = LiveBlocks();
+    Open("<p>one<p>two<p>three");
+    rec_.stopPara = true;
+    uint64_t before = AllocationCount();
+    EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
+    EXPECT_EQ(AllocationCount() - before, 2u);
+    const std::string first = Take();
+    // The second <p> ends the first paragraph with a gap; the host stops the
+    // call at its first break.
+    EXPECT_NE(first.find("SoEmitChar \"one\"\nSoEmitBreak 0x1 0x0 -> 0x1\nSoEmitBreak 0x1 0x0 -> 0x1\n"),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(first.find("two"), std::string::npos) << first;
+
+    before = AllocationCount();
+    FailAllocationAt(failing);
+    EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
+    FailAllocationAt(0);
+    EXPECT_EQ(AllocationCount() - before, failing);
+    EXPECT_EQ(Take(), "SoFail 0x0\n");
+    EXPECT_EQ(proc_->attrBuffer, nullptr);
+
+    EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
+    const std::string next = Take();
+    EXPECT_NE(next.find("SoEmitChar \"two\"\nSoEmitBreak 0x1 0x0 -> 0x1\n"), std::string::npos) << next;
+    EXPECT_EQ(next.find("SoFail"), std::string::npos) << next;
+    Close();
+    EXPECT_EQ(LiveBlocks(), live);
+  }
+}
+
 // The two scratch blocks are the only allocations of a read call over text
 // and tags whose levels are known.
 TEST_F(ReaderTest, NoAllocationPerCharacterOrToken) {

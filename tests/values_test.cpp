@@ -172,6 +172,13 @@ TEST(Values, RegisterString) {
   EXPECT_EQ(g_calls, 1);
   EXPECT_NE(f.proc->inputFlags & kInputNoMemory, 0);
   EXPECT_EQ(LiveBlocks(), live);
+
+  // A text longer than any value the callers read is cut at 2101
+  // characters, and still ends with its NUL.
+  f.proc->inputFlags = 0;
+  EXPECT_EQ(RegisterString(std::string(3000, 'x').c_str(), f.proc), 77);
+  EXPECT_EQ(g_length, 2101u);
+  EXPECT_EQ(g_registered, std::u16string(2101, u'x') + u'\0');
 }
 
 }  // namespace
