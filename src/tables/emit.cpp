@@ -58,6 +58,7 @@ void MarkSpans(TableRecord *rec, uint32_t row, uint32_t column, Proc *proc) {
   const int64_t n = TableAttribute(kAttrColspan, value, sizeof value, proc) ? ParseLength(value, kUnitNone, proc) : 0;
   const int64_t m = TableAttribute(kAttrRowspan, value, sizeof value, proc) ? ParseLength(value, kUnitNone, proc) : 0;
   const uint32_t rows = rec->rowCount, columns = Columns(rec);
+  if ((m > 1 || n > 1) && !rec->cellMap) rec->cellMap = CreateCellMap(proc);  // made at the first span
   if (m <= 1) {
     if (n <= 1) return;
     for (uint32_t j = 0; j < n && column + j < columns; ++j) MarkCell(rec->cellMap, row, column + j, ColumnSpanBits(j, n), proc);

@@ -296,7 +296,7 @@ void ScanNestedTable(Scan &s, Proc *proc) {
   const TableRecord *rec = Record(s, proc);
   if (!rec) return;
   const int column = CurrentColumn(s);
-  const uint32_t background = rec->columnBackgrounds[column >= 0 ? column : 0];
+  const uint32_t background = ColumnBackground(rec, uint32_t(column >= 0 ? column : 0));
   const uint16_t nested = BeginTable(s.table, 0, background, proc);
   // The nested record may have moved the array: records are fetched anew.
   const TableRecord *inner = TableAt(nested, proc);
@@ -353,7 +353,8 @@ void ScanCellStart(Scan &s, Proc *proc) {
   s.word = s.indent = 0;
   s.line = s.baseLine;
   CellSlot &cell = s.slots[at];
-  if (at < kMaxColumns) rec->columnBackgrounds[at] = TagBackground(rec->rowBackground, proc);
+  if (at < kMaxColumns && HoldColumns(rec, uint32_t(at) + 1, proc))
+    rec->columnBackgrounds[at] = TagBackground(rec->rowBackground, proc);
 
   char value[32];
   const int64_t rowspan =
@@ -531,7 +532,7 @@ uint32_t SharePercentLeft(Scan &s, uint32_t columns) {
   return share;
 }
 
-void ComputeColumnWidths(Scan &s, TableRecord *rec) {
+void ComputeColumnWidths(Scan &s, TableRecord *rec, Proc *proc) {
   const uint32_t columns = rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
   const int64_t spacing = rec->cellSpacing, padding = rec->cellPadding;
   // Every width below fits 31 bits, so that a product of two fits 64.
@@ -624,7 +625,8 @@ void ComputeColumnWidths(Scan &s, TableRecord *rec) {
   }
 
   int64_t total = 0;
-  for (uint32_t c = 0; c < columns; ++c) {
+  FitColumns(rec, proc);
+  for (uint32_t c = 0; c < GridColumns(rec); ++c) {
     rec->columnWidths[c] = uint32_t(Clamp32(widths[c]));
     total += int64_t(rec->columnWidths[c]) + spacing + padding;
   }
@@ -652,7 +654,7 @@ void PreScanTable(uint16_t number, Proc *proc) {
   s->baseLine = Grow(Grow(rec->cellPadding, rec->cellPadding), 240);
   s->line = s->baseLine;
   rec->rowBackground = rec->defaultBackground;
-  rec->columnBackgrounds[0] = rec->defaultBackground;
+  if (HoldColumns(rec, 1, proc)) rec->columnBackgrounds[0] = rec->defaultBackground;
   if (const FormatLevel *level = CurrentLevel(proc)) {
     s->hasLevel = true;
     s->level = *level;
@@ -675,7 +677,7 @@ void PreScanTable(uint16_t number, Proc *proc) {
   }
   // The end of the input closes what is open as the table's end would.
   if (!s->done && (s->cellOpen || s->rowBegun)) EndRowScan(*s, proc);
-  if ((rec = TableAt(number, proc))) ComputeColumnWidths(*s, rec);
+  if ((rec = TableAt(number, proc))) ComputeColumnWidths(*s, rec, proc);
   MemFree(s);
 }
 
@@ -703,7 +705,7 @@ void ReadTableAttributes(TableRecord *rec, uint32_t available, uint32_t backgrou
     rec->defaultBackground =
         TableAttribute(kAttrBgcolor, colour, sizeof colour, proc) ? ParseColor(colour, proc) : background;
   }
-  for (uint32_t &bg : rec->columnBackgrounds) bg = rec->defaultBackground;
+  FillColumnBackgrounds(rec, rec->defaultBackground);
 
   switch (ParseAlign(proc)) {
     case kAlignCenter: rec->tableFlags |= kTableCentre; break;
@@ -789,6 +791,8 @@ uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background,
   rec->sumRowHeights = 0;
   ReadTableAttributes(rec, available, background, proc);
   PreScanTable(number, proc);
+  // Emission reads the column arrays of every grid column.
+  if ((rec = TableAt(number, proc))) FitColumns(rec, proc);
   return number;
 }
 

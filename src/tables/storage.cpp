@@ -205,6 +205,65 @@ void DestroyCellMap(TableRecord *table) {
   table->cellMap = nullptr;
 }
 
+void ReleaseTableStorage(TableRecord *table) {
+  DestroyCellMap(table);
+  MemFree(table->columnWidths);  // the one block of the three column arrays
+  table->columnWidths = nullptr;
+  table->columnBackgrounds = nullptr;
+  table->columnCellFlags = nullptr;
+  table->columnCapacity = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Column arrays
+// ---------------------------------------------------------------------------
+
+// The three arrays of a record live in one block, widths first, then
+// backgrounds, then flags, each as long as the columns held. A table takes
+// the memory of the columns it has, not of the widest grid there can be:
+// most tables have a few columns, and a document may have thousands of
+// tables.
+bool HoldColumns(TableRecord *rec, uint32_t columns, Proc *proc) {
+  if (columns > uint32_t(kMaxColumns)) columns = kMaxColumns;
+  const uint32_t held = rec->columnCapacity;
+  if (columns <= held) return true;
+  uint32_t capacity = held * 2 > columns ? held * 2 : columns;
+  if (capacity < 4) capacity = 4;
+  if (capacity > uint32_t(kMaxColumns)) capacity = kMaxColumns;
+  const size_t bytes = size_t(capacity) * (2 * sizeof(uint32_t) + sizeof(uint16_t));
+  auto *block = static_cast<uint8_t *>(MemAlloc(bytes));  // zero-filled
+  if (!block) {
+    proc->inputFlags |= kInputNoMemory;
+    return false;
+  }
+  auto *widths = reinterpret_cast<uint32_t *>(block);
+  auto *backgrounds = widths + capacity;
+  auto *flags = reinterpret_cast<uint16_t *>(backgrounds + capacity);
+  if (held) {
+    std::memcpy(widths, rec->columnWidths, held * sizeof *widths);
+    std::memcpy(backgrounds, rec->columnBackgrounds, held * sizeof *backgrounds);
+    std::memcpy(flags, rec->columnCellFlags, held * sizeof *flags);
+  }
+  // The columns not held until now had the fill background, no width and no
+  // flags; they keep them.
+  for (uint32_t c = held; c < capacity; ++c) backgrounds[c] = rec->columnFill;
+  MemFree(rec->columnWidths);
+  rec->columnWidths = widths;
+  rec->columnBackgrounds = backgrounds;
+  rec->columnCellFlags = flags;
+  rec->columnCapacity = capacity;
+  return true;
+}
+
+void FitColumns(TableRecord *rec, Proc *proc) {
+  if (!HoldColumns(rec, GridColumns(rec), proc)) rec->columnCount = uint16_t(rec->columnCapacity);
+}
+
+void FillColumnBackgrounds(TableRecord *rec, uint32_t colour) {
+  for (uint32_t c = 0; c < rec->columnCapacity; ++c) rec->columnBackgrounds[c] = colour;
+  rec->columnFill = colour;
+}
+
 // ---------------------------------------------------------------------------
 // Table records
 // ---------------------------------------------------------------------------
@@ -293,7 +352,8 @@ uint16_t AddTable(uint32_t start, Proc *proc) {
   if (!table) return kNoTable;
   std::memset(table, 0, sizeof *table);
   table->startPos = start;
-  table->cellMap = CreateCellMap(proc);
+  // No cell map until a span needs one (most tables have none): a null map
+  // reads as empty.
   TableIndex *index = &proc->tableIndex;
   if (array->count >= kTableIndexFrom && uint32_t(array->count) * 2 > index->capacity)
     RebuildTableIndex(proc);  // covers the new record too

@@ -22,7 +22,7 @@ void FreeTables(Proc *proc) {
   for (uint32_t i = 0;; ++i) {
     TableRecord *table = TableAt(i, proc);
     if (!table || table->startPos == 0) break;
-    DestroyCellMap(table);
+    ReleaseTableStorage(table);
   }
   FreeArray(&proc->tableArray);
   FreeTableIndex(proc);
@@ -44,7 +44,7 @@ int32_t CurrentColumnWidth(Proc *proc) {
   const TableRecord *table = CurrentTableRecord(proc);
   if (!table) return kPageWidth;
   const uint16_t column = proc->save.currentColumn;
-  return column < kMaxColumns ? int32_t(table->columnWidths[column]) : 0;
+  return column < table->columnCapacity ? int32_t(table->columnWidths[column]) : 0;
 }
 
 bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc) {

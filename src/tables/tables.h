@@ -49,9 +49,16 @@ struct TableRecord {
   uint32_t tableHeight;
   uint32_t defaultBackground;
   uint32_t rowBackground;
-  uint16_t columnCellFlags[kMaxColumns];
-  uint32_t columnBackgrounds[kMaxColumns];
-  uint32_t columnWidths[kMaxColumns];
+  // Per grid column, held for as many columns as the table's measurements
+  // have met (columnCapacity, at most kMaxColumns, grown as needed): flags
+  // and background of the cells of the row being described, and the final
+  // widths. A column beyond them reads as 0, its background as columnFill.
+  // After a measurement every column of the grid is held.
+  uint16_t *columnCellFlags;
+  uint32_t *columnBackgrounds;
+  uint32_t *columnWidths;
+  uint32_t columnCapacity;
+  uint32_t columnFill;
   CellMap *cellMap;
 };
 
@@ -92,6 +99,8 @@ constexpr int kMaxTableDepth = 10;
 
 // Frees the cell map of a record.
 void DestroyCellMap(TableRecord *table);
+// Frees everything a record holds: its cell map and its column arrays.
+void ReleaseTableStorage(TableRecord *table);
 
 // Stream open: an empty table array.
 void InitTables(Proc *proc);

@@ -84,11 +84,28 @@ uint32_t CellEntryCount(const CellMap *map);
 
 // --- Table records (storage.cpp) ---------------------------------------------
 
+// The grid columns a record describes: its column count, at most kMaxColumns.
+inline uint32_t GridColumns(const TableRecord *rec) {
+  return rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
+}
+// Makes the record hold the column arrays of at least `columns` columns (at
+// most kMaxColumns); false, with the out-of-memory mark, when it cannot.
+bool HoldColumns(TableRecord *rec, uint32_t columns, Proc *proc);
+// Makes the record hold every column of its grid; when that cannot be had
+// the grid is cut to the columns held, so that nothing reads beyond them.
+void FitColumns(TableRecord *rec, Proc *proc);
+// Every column's background, held or not, becomes `colour`.
+void FillColumnBackgrounds(TableRecord *rec, uint32_t colour);
+// The background of a column, held or not.
+inline uint32_t ColumnBackground(const TableRecord *rec, uint32_t column) {
+  return column < rec->columnCapacity ? rec->columnBackgrounds[column] : rec->columnFill;
+}
+
 // The table whose start position is `start`, or kNoTable.
 uint16_t FindTableByStart(uint32_t start, Proc *proc);
-// Adds a zeroed record, with a cell map, at the end of the array and
-// indexes it under `start`; kNoTable (and the out-of-memory mark) when it
-// cannot be added.
+// Adds a zeroed record (no cell map or column arrays yet: they are made
+// when the table needs them) at the end of the array and indexes it under
+// `start`; kNoTable (and the out-of-memory mark) when it cannot be added.
 uint16_t AddTable(uint32_t start, Proc *proc);
 // Frees the index over the table array (stream open and close).
 void FreeTableIndex(Proc *proc);
