@@ -74,12 +74,16 @@ bool BaseForNewLevel(Proc *proc, FormatLevel *base) {
 }
 
 // Merges style into the base level and interns the result; false when the
-// top element has no level.
+// top element has no level. A level the pool cannot take (-1) leaves the
+// element its parent's formatting, so the colour the merge gave TextColor is
+// taken back: it would outlive the element, whose end restores nothing.
 bool MergedLevel(const FormatLevel *style, Proc *proc, int16_t *level) {
   FormatLevel work;
   if (!BaseForNewLevel(proc, &work)) return false;
+  const uint32_t textColor = proc->save.textColor;
   ApplyStyle(style, &work, proc);
   *level = InternLevel(&work, proc);
+  if (*level < 0) proc->save.textColor = textColor;
   return true;
 }
 
@@ -237,12 +241,13 @@ void MakeTagLevel(TokenRecord *token, Proc *proc) {
   if (MergedLevel(&proc->styles[token->style], proc, &level)) token->level = level;
 }
 
-void MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc) {
-  if (!style) return;
+bool MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc) {
+  if (!style) return true;
   int16_t level = -1;
-  if (!MergedLevel(style, proc, &level)) return;
+  if (!MergedLevel(style, proc, &level)) return true;
   token->level = level;
   token->style = kStyleExplicit;
+  return level >= 0;
 }
 
 void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc) {

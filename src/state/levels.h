@@ -24,8 +24,10 @@ void ApplyStyle(const FormatLevel *style, FormatLevel *level, Proc *proc);
 // The token's level from its style number (live style table row).
 void MakeTagLevel(TokenRecord *token, Proc *proc);
 // The token's level from an explicit style record; style number becomes
-// kStyleExplicit.
-void MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc);
+// kStyleExplicit. False when the pool could not take the level (it holds
+// every level number there is, or memory ran out): the element then keeps
+// its parent's formatting, and a handler sends none of its own at once.
+bool MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc);
 // Sends the differences between two levels.
 void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc);
 // The top element's formatting in full.

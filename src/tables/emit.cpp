@@ -438,7 +438,9 @@ void EndRow(Proc *proc) {
   s.lastChar = 0;
   s.modeFlags &= ~uint32_t(kModeRow);
   s.currentColumn = 0;
-  if (rec->enclosingTable == kNoTable && answer == 1) proc->inputFlags |= kInputStop;
+  // Not inside a table passed over (one without a record): how deep the
+  // reading is in it is not kept past the read call.
+  if (rec->enclosingTable == kNoTable && answer == 1 && proc->ignoredTables == 0) proc->inputFlags |= kInputStop;
   s.tableResumePos = TellPosition(proc);
 }
 

@@ -298,6 +298,12 @@ void ScanNestedTable(Scan &s, Proc *proc) {
   const int column = CurrentColumn(s);
   const uint32_t background = ColumnBackground(rec, uint32_t(column >= 0 ? column : 0));
   const uint16_t nested = BeginTable(s.table, 0, background, proc);
+  if (nested == kNoTable && TablesFull(proc)) {
+    // No record for it: its text is this cell's, its table tags are passed
+    // over to its end, as the content pass passes them over.
+    s.ignored = 1;
+    return;
+  }
   // The nested record may have moved the array: records are fetched anew.
   const TableRecord *inner = TableAt(nested, proc);
   // A table already emitted keeps its measure and is not read again; its

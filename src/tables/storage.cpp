@@ -342,11 +342,9 @@ uint16_t FindTableByStart(uint32_t start, Proc *proc) {
 
 uint16_t AddTable(uint32_t start, Proc *proc) {
   RecordArray *array = &proc->tableArray;
-  // Table numbers are 16-bit and 0xFFFF means none.
-  if (array->count >= kNoTable) {
-    proc->inputFlags |= kInputNoMemory;
-    return kNoTable;
-  }
+  // Every table number taken is a limit, not a lack of memory: the table is
+  // read without a record and the reading goes on.
+  if (TablesFull(proc)) return kNoTable;
   uint16_t number = 0;
   auto *table = static_cast<TableRecord *>(ArrayAppend(proc, array, &number));
   if (!table) return kNoTable;

@@ -6,6 +6,7 @@
 
 #include "frame/arrays.h"
 #include "frame/so.h"
+#include "input/stream.h"
 #include "lexer/vocab.h"
 #include "tables/tables_int.h"
 
@@ -61,7 +62,11 @@ bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc) {
     return true;
   }
   if (tag != kTagTable || end || proc->save.currentTable == -1) return false;
-  if (TableDepth(uint16_t(proc->save.currentTable), proc) < kMaxTableDepth) return false;
+  // Too deep, or met when every table number is taken and not measured
+  // before: its text belongs to the enclosing cell, as the measurement of
+  // the enclosing table took it.
+  const bool beyondLimit = TablesFull(proc) && FindTableByStart(TellPosition(proc), proc) == kNoTable;
+  if (!beyondLimit && TableDepth(uint16_t(proc->save.currentTable), proc) < kMaxTableDepth) return false;
   proc->ignoredTables = 1;
   return true;
 }

@@ -93,6 +93,11 @@ enum CellBits : uint8_t {
 };
 
 constexpr uint16_t kNoTable = 0xFFFF;
+// Table numbers are 16-bit and kNoTable names none, so a stream holds at
+// most this many table records. A table met once they are all taken has no
+// record: it is read as the text of the cell (or the page) it stands in.
+constexpr uint32_t kMaxTables = kNoTable;
+inline bool TablesFull(const Proc *proc) { return proc->tableArray.count >= kMaxTables; }
 // Tables nest at most this deep; a table that would be one level deeper is
 // ignored, with every table tag inside it, in every pass.
 constexpr int kMaxTableDepth = 10;

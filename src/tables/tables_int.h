@@ -105,7 +105,8 @@ inline uint32_t ColumnBackground(const TableRecord *rec, uint32_t column) {
 uint16_t FindTableByStart(uint32_t start, Proc *proc);
 // Adds a zeroed record (no cell map or column arrays yet: they are made
 // when the table needs them) at the end of the array and indexes it under
-// `start`; kNoTable (and the out-of-memory mark) when it cannot be added.
+// `start`; kNoTable when it cannot be added: with the out-of-memory mark
+// when memory ran out, without it when every table number is taken.
 uint16_t AddTable(uint32_t start, Proc *proc);
 // Frees the index over the table array (stream open and close).
 void FreeTableIndex(Proc *proc);

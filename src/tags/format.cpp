@@ -118,19 +118,30 @@ void StartFont(TokenRecord *token, Proc *proc) {
       }
     }
     record.font = InternFontName(value, proc);
-    // 0 (the table is full) and kFontFailed (it cannot grow) name no font.
-    if (record.font != kFontFailed && record.font != 0) EmitFont(record.font, proc);
   }
+  bool colourGiven = false;
   if (ReadValue(kAttrColor, value, kColourValue, proc)) {
     const uint32_t colour = ParseColor(value, proc);
     if (colour != record.colour) {
-      proc->save.textColor = colour;
-      SoTextColor(proc, 0, ClearTop(colour));
       record.colour = colour;
+      colourGiven = true;
       changes = true;
     }
   }
-  if (changes) MakeCustomLevel(token, &record, proc);
+  if (!changes) return;
+  // Past the last level number the element keeps its parent's formatting,
+  // and so its own face and colour do not go out: nothing would undo them
+  // at its end.
+  if (!MakeCustomLevel(token, &record, proc)) return;
+  // The face and the colour at once (making the level sends nothing). Font
+  // 0 (the table is full) names no font; a number without a record (the
+  // table could not grow) sends nothing, and the 255th name is sent as any
+  // other.
+  if (record.font != 0) EmitFont(record.font, proc);
+  if (colourGiven) {
+    proc->save.textColor = record.colour;
+    SoTextColor(proc, 0, ClearTop(record.colour));
+  }
 }
 
 void StartSpan(TokenRecord *, Proc *proc) {

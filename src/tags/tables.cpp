@@ -234,7 +234,9 @@ void StartTableTag(TokenRecord *token, Proc *proc) {
   const uint16_t number = BeginTable(uint16_t(enclosing), available, s.backColor, proc);
   TableRecord *rec = TableAt(number, proc);
   if (!rec) {
-    SoFail(proc, 0);
+    // Without a record the table's content is read as text where it stands;
+    // only a lack of memory is a failure the host hears of.
+    if (!TablesFull(proc)) SoFail(proc, 0);
     token->tag = kTagNone;  // no table: nothing to stack
     return;
   }

@@ -1,0 +1,200 @@
+// Documents that use up a numbered record array: more distinct formatting
+// levels than level numbers, more tables than table numbers, more font faces
+// than font numbers. A full array is a limit, not a lack of memory: the
+// reading goes on, the text comes, the document ends as any other, and a
+// reading resumed past the limit gives what the straight reading gave.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "trace_util.h"
+
+namespace hf {
+namespace {
+
+std::string Hex6(uint32_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06x", v);
+  return text;
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The trace from the first line that begins with `line` on.
+std::string From(const std::string &trace, const std::string &line) {
+  const size_t at = trace.find("\n" + line);
+  return at == std::string::npos ? std::string() : trace.substr(at + 1);
+}
+
+// Every stop kind at once: a point after each paragraph and each row.
+host::TraceOptions EveryStop() {
+  host::TraceOptions opts;
+  opts.stopPara = true;
+  opts.stopRow = true;
+  opts.stopRowDesc = true;
+  return opts;
+}
+
+// More distinct levels than there are level numbers: 32,800 font colours,
+// each a level of its own. The pool fills before the last of them; from
+// then on a font of a new colour keeps its parent's formatting and sends no
+// colour at all (nothing would restore it at its end), while a level made
+// before the pool filled (italic, the second colour) is still found.
+TEST(Limits, FormattingPastTheLastLevelKeepsTheParentsAndTheTextComes) {
+  std::string doc = "<i>x</i>\n";
+  for (uint32_t i = 0; i < 32800; ++i) doc += "<font color=#" + Hex6(i) + ">c</font>\n";
+  doc += "<p><i>it</i> <b>bold</b> <font color=#000001>again</font> <font color=#fedcba>late</font><p>end";
+
+  const std::string trace = Trace(doc);
+  EXPECT_EQ(Count(trace, "SoFail"), 0u);
+  // The last colours, beyond the pool, are never sent.
+  EXPECT_EQ(Count(trace, "SoTextColor 0x0 0x1f8000\n"), 0u);  // #00801f, the last of them
+  EXPECT_EQ(Count(trace, "SoTextColor 0x0 0xbadcfe\n"), 0u);
+  // From the first paragraph on: bold has no level (none was made before
+  // the pool filled) and shows as plain text; italic and the second colour
+  // were made early and go out as ever.
+  EXPECT_EQ(From(trace, "SoEmitBreak 0x1 0x0"),
+            "SoEmitBreak 0x1 0x0\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoValue 0xc 0x1 0x0 0x0\n"
+            "SoValue 0x14 0x0 0x0 0x2\n"
+            "SoValue 0x8 0x3 0x1 0x0\n"
+            "SoEmitChar \"it\"\n"
+            "SoValue 0x8 0x3 0x0 0x0\n"
+            "SoEmitChar \" bold \"\n"
+            "SoTextColor 0x0 0x10000\n"
+            "SoTextColor 0x0 0x10000\n"
+            "SoEmitChar \"again\"\n"
+            "SoTextColor 0x0 0x0\n"
+            "SoEmitChar \" late\"\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoValue 0xc 0x1 0x0 0x0\n"
+            "SoValue 0x14 0x0 0x0 0x2\n"
+            "SoEmitChar \"end\"\n" +
+                std::string(kEnd));
+
+  std::string out;
+  EXPECT_EQ(host::CheckResume(&VwGetRtns, doc, EveryStop(), &out), host::kExitOk) << out;
+  EXPECT_NE(out.find("2 points"), std::string::npos) << out;  // both paragraphs lie past the limit
+}
+
+// More tables than table numbers. 65,534 tables without cells take numbers
+// and send nothing; the next table takes the last number. A table nested in
+// it, and a top-level table after it, find none: the nested one is read as
+// the text of the cell it stands in (its caption, cells and own nested table
+// included), the top-level one as text of the page. No failure is reported.
+TEST(Limits, TablesPastTheLastNumberAreReadAsTheTextOfTheirCell) {
+  std::string doc = "<p>before";
+  for (int i = 0; i < 65534; ++i) doc += "<table></table>";
+  doc += "<table><tr><td>cell <table><caption>cap</caption><tr><td>a<td>b<tr><td><table><tr><td>c</table></table>"
+         " tail</td></tr></table><p>after<table><tr><td>beyond</td></tr></table><p>end";
+
+  const std::string trace = Trace(doc);
+  EXPECT_EQ(Count(trace, "SoFail"), 0u);
+  EXPECT_EQ(Count(trace, "SoTableBegin"), 1u);
+  EXPECT_EQ(Count(trace, "SoRowFormat"), 1u);
+  EXPECT_EQ(Count(trace, "SoCellFormat"), 1u);
+  EXPECT_EQ(From(trace, "SoEmitBreak 0xb 0x0"),
+            "SoEmitBreak 0xb 0x0\n"
+            "SoEmitChar \"cell capabc tail\"\n"
+            "SoEmitBreak 0x14 0x3001\n"
+            "SoEmitBreak 0x13 0x2001\n"
+            "SoTableEnd\n"
+            "SoValue 0xc 0x1 0x0 0x0\n"
+            "SoValue 0x14 0x0 0x0 0x2\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoValue 0xc 0x1 0x0 0x0\n"
+            "SoValue 0x14 0x0 0x0 0x2\n"
+            "SoEmitChar \"after\"\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoEmitChar \"beyond\"\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoValue 0xc 0x1 0x0 0x0\n"
+            "SoValue 0x14 0x0 0x0 0x2\n"
+            "SoEmitChar \"end\"\n" +
+                std::string(kEnd));
+
+  // Resumed at every point (the table's start, its row description and its
+  // row, each paragraph after it), and read in 1-byte pieces.
+  std::string out;
+  EXPECT_EQ(host::CheckResume(&VwGetRtns, doc, EveryStop(), &out), host::kExitOk) << out;
+  host::TraceOptions bytewise;
+  bytewise.chunk = 1;
+  EXPECT_EQ(Trace(doc, bytewise), trace);
+}
+
+// The text, cell and row lines of a trace, without the host's answers.
+std::string CellsAndText(const std::string &trace) {
+  std::string out;
+  for (const std::string &line : Lines(trace)) {
+    if (line.rfind("SoEmitChar", 0) != 0 && line.rfind("SoEmitBreak 0x13 ", 0) != 0 &&
+        line.rfind("SoEmitBreak 0x14 ", 0) != 0)
+      continue;
+    out += line.substr(0, line.find(" -> ")) + "\n";
+  }
+  return out;
+}
+
+// A table past the last number nested in a row of a top-level table, with
+// a stop after every row: the rows of the enclosing table stop the reading
+// as ever, and the table passed over is all inside one read call, even where
+// a row of the enclosing table ends inside it (the end tag of text ends the
+// row that is open): a stop there would lose how deep the reading is in the
+// table passed over, and its rows would become the enclosing table's.
+TEST(Limits, RowsAroundATablePastTheLastNumberStopAndResume) {
+  std::string fill;
+  for (int i = 0; i < 65534; ++i) fill += "<table></table>";
+  const std::string doc =
+      fill + "<table><tr><td>one<tr><td>two <table><tr><td>x<tr><td>y</table> three<tr><td>four</table>";
+  const std::string trace = Trace(doc);
+  EXPECT_EQ(Count(trace, "SoFail"), 0u);
+  EXPECT_NE(trace.find("SoEmitChar \"two xy three\"\n"), std::string::npos) << trace;
+  EXPECT_EQ(Count(trace, "SoRowFormat"), 3u);
+  std::string out;
+  EXPECT_EQ(host::CheckResume(&VwGetRtns, doc, EveryStop(), &out), host::kExitOk) << out;
+
+  const std::string ending =
+      fill + "<table><tr><td>one<tr><td>two <table><tr><td>x</text>y<tr><td>z</table> three<tr><td>four</table>";
+  host::TraceOptions rows;
+  rows.stopRow = true;
+  EXPECT_EQ(CellsAndText(Trace(ending, rows)), CellsAndText(Trace(ending)));
+}
+
+// More faces than font numbers (255, the first three taken by the built-in
+// fonts): the face that takes number 255 is sent at once like every other;
+// the faces after it have no number and their text keeps the font in force;
+// a face stored before is still found, whatever its letter case.
+TEST(Limits, FacesPastTheLastFontNumberKeepTheFontInForce) {
+  std::string doc;
+  for (int i = 0; i < 300; ++i) doc += "<font face=f" + std::to_string(i) + ">x</font>";
+  doc += "<font face=F0>again</font>";
+  const std::string trace = Trace(doc);
+  EXPECT_EQ(Count(trace, "SoFail"), 0u);
+  EXPECT_EQ(From(trace, "SoFontRecord 0x1 \"f250\""),
+            "SoFontRecord 0x1 \"f250\"\n"
+            "SoFontRecord 0x1 \"f250\"\n"
+            "SoEmitChar \"x\"\n"
+            "SoFontNumber 0x1\n"
+            "SoFontRecord 0x1 \"f251\"\n"
+            "SoFontRecord 0x1 \"f251\"\n"
+            "SoEmitChar \"x\"\n"
+            "SoFontNumber 0x1\n"
+            "SoEmitChar \"" +
+                std::string(48, 'x') +
+                "\"\n"
+                "SoFontRecord 0x1 \"f0\"\n"
+                "SoFontRecord 0x1 \"f0\"\n"
+                "SoEmitChar \"again\"\n"
+                "SoFontNumber 0x1\n" +
+                std::string(kEnd));
+}
+
+}  // namespace
+}  // namespace hf
