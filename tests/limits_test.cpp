@@ -196,5 +196,15 @@ TEST(Limits, FacesPastTheLastFontNumberKeepTheFontInForce) {
                 std::string(kEnd));
 }
 
+// Elements nested deeper than the element stack goes are not stacked and
+// keep the formatting in force, a font among them too: its colour is not
+// sent, since its end could not restore the colour around it.
+TEST(Limits, AFontTheFullElementStackCannotTakeSendsNoColour) {
+  std::string doc;
+  for (int i = 0; i < 45; ++i) doc += "<div>";
+  doc += "<font color=red>red</font> after";
+  EXPECT_EQ(Content(doc), "SoEmitChar \"red after\"\nSoEmitBreak 0x1 0x0\n" + std::string(kEnd));
+}
+
 }  // namespace
 }  // namespace hf

@@ -10,6 +10,7 @@
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/levels.h"
+#include "state/stack.h"
 #include "tags/handlers.h"
 
 namespace hf {
@@ -129,9 +130,10 @@ void StartFont(TokenRecord *token, Proc *proc) {
     }
   }
   if (!changes) return;
-  // Past the last level number the element keeps its parent's formatting,
-  // and so its own face and colour do not go out: nothing would undo them
-  // at its end.
+  // An element that the full element stack cannot take, or that keeps its
+  // parent's formatting past the last level number, sends no face and no
+  // colour of its own: nothing would undo them at its end.
+  if (ElementTop(proc) >= kElementStackSize - 1) return;
   if (!MakeCustomLevel(token, &record, proc)) return;
   // The face and the colour at once (making the level sends nothing). Font
   // 0 (the table is full) names no font; a number without a record (the
