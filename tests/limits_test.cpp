@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/arrays.h"
+#include "instance_fixture.h"
 #include "trace_util.h"
 
 namespace hf {
@@ -204,6 +206,28 @@ TEST(Limits, AFontTheFullElementStackCannotTakeSendsNoColour) {
   for (int i = 0; i < 45; ++i) doc += "<div>";
   doc += "<font color=red>red</font> after";
   EXPECT_EQ(Content(doc), "SoEmitChar \"red after\"\nSoEmitBreak 0x1 0x0\n" + std::string(kEnd));
+}
+
+// A record array holding a record at every 16-bit position takes no more,
+// and says so without the out-of-memory mark: that mark ends the document.
+using LimitsInstance = InstanceTest;
+
+TEST_F(LimitsInstance, AFullRecordArrayIsNotOutOfMemory) {
+  Open();
+  RecordArray array;
+  InitArray(&array, 1, 1);
+  for (uint32_t i = 0; i < 0xFFFF; ++i) {
+    uint16_t at = 0;
+    auto *record = static_cast<uint8_t *>(ArrayAppend(proc_, &array, &at));
+    ASSERT_NE(record, nullptr) << i;
+    ASSERT_EQ(at, i);
+    *record = uint8_t(i);
+  }
+  EXPECT_EQ(ArrayAppend(proc_, &array, nullptr), nullptr);
+  EXPECT_EQ(proc_->inputFlags & kInputNoMemory, 0);
+  EXPECT_EQ(array.count, 0xFFFF);
+  EXPECT_EQ(*static_cast<uint8_t *>(ArrayGet(&array, 0xFFFE)), 0xFE);
+  FreeArray(&array);
 }
 
 }  // namespace

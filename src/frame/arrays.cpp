@@ -17,10 +17,14 @@ void InitArray(RecordArray *array, uint32_t elementSize, uint16_t step) {
 }
 
 void *ArrayAppend(Proc *proc, RecordArray *array, uint16_t *position) {
-  if (array->elementSize == 0 || array->count == 0xFFFF) {
+  if (array->elementSize == 0) {
     proc->inputFlags |= kInputNoMemory;
     return nullptr;
   }
+  // Positions are 16-bit: a full array is a limit, not a lack of memory.
+  // The arrays' owners stop short of it (levels, tables, font names each
+  // have a lower limit of their own), so this only guards them.
+  if (array->count == 0xFFFF) return nullptr;
   if (array->count >= array->capacity) {
     // By the growth step, or by half the records held once that is more:
     // growing a large array (thousands of table records) a step at a time

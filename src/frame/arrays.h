@@ -8,7 +8,8 @@ namespace hf {
 
 void InitArray(RecordArray *array, uint32_t elementSize, uint16_t step);
 // Appends a record (contents undefined) and returns it with its position;
-// null and the out-of-memory mark when the array cannot grow.
+// null and the out-of-memory mark when the array cannot grow, null alone
+// when it holds 0xFFFF records (every position there is).
 void *ArrayAppend(Proc *proc, RecordArray *array, uint16_t *position);
 // The record at position, or null at or beyond the count. The address is
 // valid until the array next grows.
