@@ -208,6 +208,89 @@ TEST(Limits, AFontTheFullElementStackCannotTakeSendsNoColour) {
   EXPECT_EQ(Content(doc), "SoEmitChar \"red after\"\nSoEmitBreak 0x1 0x0\n" + std::string(kEnd));
 }
 
+// The lines of a trace from the first that begins with `line`, `n` of them.
+std::string LinesFrom(const std::string &trace, const std::string &line, size_t n) {
+  std::string out;
+  for (const std::string &l : Lines(From(trace, line))) {
+    if (n-- == 0) break;
+    out += l + "\n";
+  }
+  return out;
+}
+
+// A table of more than 65,536 cells (7,000 rows of 10): every cell's break
+// names its own cell, the 65,537th (row 6553, column 6) as the rest, rather
+// than the first cell's id again.
+TEST(Limits, CellsPastThe65536thKeepTheirOwnIds) {
+  std::string doc = "<table>";
+  for (int r = 0; r < 7000; ++r) {
+    doc += "<tr>";
+    for (int c = 0; c < 10; ++c) doc += "<td>" + std::to_string(r) + "." + std::to_string(c);
+  }
+  doc += "</table>";
+  const std::string trace = Trace(doc);
+  EXPECT_EQ(Count(trace, "SoCellFormat"), 70000u);
+  // Cell ids 0x3001 on, rows 0x2001 on: cell k (row × 10 + column) has
+  // 0x3001 + k; 65,536 is 0x10000.
+  EXPECT_EQ(LinesFrom(trace, "SoEmitChar \"6553.5\"", 4),
+            "SoEmitChar \"6553.5\"\n"
+            "SoEmitBreak 0x14 0x13000\n"
+            "SoEmitChar \"6553.6\"\n"
+            "SoEmitBreak 0x14 0x13001\n");
+  EXPECT_EQ(LinesFrom(trace, "SoEmitChar \"6999.9\"", 4),
+            "SoEmitChar \"6999.9\"\n"
+            "SoEmitBreak 0x14 0x14170\n"  // 0x3001 + 69,999
+            "SoEmitBreak 0x13 0x3b58\n"   // 0x2001 + 6,999
+            "SoTableEnd\n");
+}
+
+// A table of more rows than it can describe (65,535): the rows beyond have
+// no row at the host, and their text follows the last row instead of going
+// to the first rows' ids again.
+TEST(Limits, RowsPastTheLastDescribedFollowTheLastRow) {
+  std::string doc = "<table>";
+  for (int r = 0; r < 65537; ++r) doc += "<tr><td>r" + std::to_string(r);
+  doc += "</table><p>after";
+  const std::string trace = Trace(doc);
+  EXPECT_EQ(Count(trace, "SoRowFormat"), 65535u);
+  EXPECT_EQ(Count(trace, "SoEmitBreak 0x13 0x2001\n"), 1u);
+  EXPECT_EQ(From(trace, "SoEmitChar \"r65534\""),
+            "SoEmitChar \"r65534\"\n"
+            "SoEmitBreak 0x14 0x12fff\n"  // 0x3001 + 65,534
+            "SoEmitBreak 0x13 0x11fff\n"  // 0x2001 + 65,534
+            "SoEmitChar \"r65535r65536\"\n"
+            "SoTableEnd\n"
+            "SoValue 0xc 0x1 0x0 0x0\n"
+            "SoValue 0x14 0x0 0x0 0x2\n"
+            "SoEmitBreak 0x1 0x0\n"
+            "SoValue 0xc 0x1 0x0 0x0\n"
+            "SoValue 0x14 0x0 0x0 0x2\n"
+            "SoEmitChar \"after\"\n" +
+                std::string(kEnd));
+}
+
+// A row of more cells than the grid has columns (256): the cells beyond get
+// no break of their own, their text follows the row's last cell, and the
+// next row's cells keep their ids.
+TEST(Limits, CellsPastTheLastColumnFollowTheRowsLastCell) {
+  std::string doc = "<table><tr>";
+  for (int c = 0; c < 260; ++c) doc += "<td>c" + std::to_string(c);
+  doc += "<tr><td>next</table>";
+  const std::string trace = Trace(doc);
+  EXPECT_EQ(Count(trace, "SoCellFormat"), 512u);
+  EXPECT_EQ(LinesFrom(trace, "SoEmitChar \"c255\"", 7),
+            "SoEmitChar \"c255\"\n"
+            "SoEmitBreak 0x14 0x3100\n"
+            "SoEmitChar \"c256c257c258c259\"\n"
+            "SoEmitBreak 0x13 0x2001\n"
+            "SoEmitChar \"next\"\n"
+            "SoEmitBreak 0x14 0x3101\n"
+            "SoEmitBreak 0x14 0x3102\n");
+  EXPECT_EQ(Count(trace, "SoEmitBreak 0x14 "), 512u);
+  std::string out;
+  EXPECT_EQ(host::CheckResume(&VwGetRtns, doc, EveryStop(), &out), host::kExitOk) << out;
+}
+
 // A record array holding a record at every 16-bit position takes no more,
 // and says so without the out-of-memory mark: that mark ends the document.
 using LimitsInstance = InstanceTest;

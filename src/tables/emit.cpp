@@ -391,9 +391,21 @@ void LeaveCell(Proc *proc) {
   proc->save.modeFlags &= ~uint32_t(kModeCell);
 }
 
+// The grid the host was given: the rows described (at most 65,535) and the
+// grid columns (at most 256). A row beyond the rows or a cell beyond the
+// last column (more cells in a row than that) has no cell of its own at the
+// host and gets no break: its text follows the last cell before it.
+bool InGrid(const TableRecord *rec, const SaveData &s) {
+  return s.currentRow < rec->rowCount && s.currentColumn < Columns(rec);
+}
+
 void CellBreak(const TableRecord *rec, Proc *proc) {
   SaveData &s = proc->save;
-  SoEmitBreak(proc, SO_BREAK_CELL, rec->firstCellId + s.cellCounter);
+  // Every described row has a cell per grid column, so the cell at (row,
+  // column) has the id handed out row × columns + column cells after the
+  // first. Counted so rather than by the 16-bit cell counter, which a table
+  // of more than 65,536 cells would take round to its first cells' ids.
+  SoEmitBreak(proc, SO_BREAK_CELL, rec->firstCellId + uint32_t(s.currentRow) * Columns(rec) + s.currentColumn);
   ++s.cellCounter;
   ++s.currentColumn;
 }
@@ -405,6 +417,7 @@ void EndCell(Proc *proc) {
   LeaveCell(proc);
   if (!rec) return;
   SaveData &s = proc->save;
+  if (!InGrid(rec, s)) return;
   for (uint32_t n = 0; n < kMaxBreaksPerCell; ++n) {
     // A span cut at the grid's last column ends there.
     const bool spans = uint32_t(s.currentColumn) + 1 < rec->columnCount &&
@@ -420,6 +433,7 @@ void SkipCoveredCells(Proc *proc) {
   LeaveCell(proc);
   if (!rec) return;
   SaveData &s = proc->save;
+  if (!InGrid(rec, s)) return;
   for (uint32_t n = 0; n < kMaxBreaksPerCell && TestCell(rec, s.currentRow, s.currentColumn, kRowCovered); ++n)
     CellBreak(rec, proc);
 }
@@ -431,8 +445,17 @@ void EndRow(Proc *proc) {
   if (!rec) return;
   s.paraFlags &= uint16_t(~(kParaText | kParaOpen));
   if (s.modeFlags & kModeCell) EndCell(proc);
+  if (s.currentRow >= rec->rowCount) {
+    // A row beyond the rows described ends without a break, and so do the
+    // rows after it.
+    s.lastChar = 0;
+    s.modeFlags &= ~uint32_t(kModeRow);
+    s.currentColumn = 0;
+    s.tableResumePos = TellPosition(proc);
+    return;
+  }
   // A short row is filled up with empty cells.
-  while (s.currentColumn < rec->columnCount) EndCell(proc);
+  while (s.currentColumn < Columns(rec)) EndCell(proc);
   const int16_t answer = SoEmitBreak(proc, SO_BREAK_ROW, rec->firstRowId + s.currentRow);
   ++s.currentRow;
   s.lastChar = 0;
