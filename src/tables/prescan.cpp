@@ -16,6 +16,7 @@
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/stack.h"
+#include "tables/table_text.h"
 #include "tables/tables_int.h"
 
 namespace hf {
@@ -100,6 +101,8 @@ struct Scan {
   bool hasLevel;
   FormatLevel level;              // in force at the table's start: its size sizes every character
   bool multiByte;
+  bool asciiWidthsSet;            // asciiWidths is filled (at the first run of text)
+  uint32_t asciiWidths[0x80];     // CharWidth × 26 ÷ 100 of the ASCII characters
   TokenRecord token;
   char text[kScratchSize];
 };
@@ -474,6 +477,67 @@ void MeasureCharacter(Scan &s, uint16_t c) {
   s.last = c;
 }
 
+// A run of running text, straight from the stream buffer: each character
+// measured as MeasureCharacter measures it, the widths of the ASCII ones
+// from a table made once per scan, the line, the word and the cell's widths
+// kept in registers through the run.
+void MeasureText(Scan &s, Proc *proc) {
+  if (!TableTextPossible(proc)) return;
+  CellSlot *cell = Current(s);
+  if (s.inCaption || !cell) {
+    SkipTableText(proc);  // a caption's text, or text before the first cell
+    return;
+  }
+  StreamRecord *st = proc->stream;
+  if (st->remaining <= 0 || EndsTableText(*st->next)) return;
+  if (!s.asciiWidthsSet) {
+    for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = CharWidth(c, Level(s)) * 26 / 100;
+    s.asciiWidthsSet = true;
+  }
+  uint32_t line = s.line, word = s.word, min = cell->min, max = cell->max;
+  uint16_t last = s.last;
+  while (st->remaining > 0) {
+    const uint8_t b = *st->next;
+    if (EndsTableText(b)) break;
+    ++st->next;
+    --st->remaining;
+    if (b >= 0x80) {
+      const uint16_t c = DecodeSlow(proc, b);
+      if (!Reading(proc)) break;  // the token reader would give no character
+      s.line = line, s.word = word, s.last = last, cell->min = min, cell->max = max;
+      MeasureCharacter(s, c);
+      line = s.line, word = s.word, last = s.last, min = cell->min, max = cell->max;
+      continue;
+    }
+    const uint32_t w = s.asciiWidths[b];
+    switch (b) {
+      case 0:
+        break;
+      case '\n':
+      case '\r':
+        last = b;
+        break;
+      case ' ':
+      case '\t':
+      case '-':
+        if (last == ' ') break;
+        line = Grow(line, w);
+        if (line > max) max = line;
+        if (word > min) min = word;
+        word = 0;
+        last = ' ';
+        break;
+      default:
+        if (line) line = Grow(line, kLineGap);
+        line = Grow(line, w);
+        if (line > max) max = line;
+        word = Grow(word, w);
+        last = b;
+    }
+  }
+  s.line = line, s.word = word, s.last = last, cell->min = min, cell->max = max;
+}
+
 void MeasureReferenceChar(Scan &s, CellSlot *cell, uint16_t c) {
   const uint32_t w = CharWidth(c, Level(s));
   s.line = Grow(s.line, w);
@@ -668,6 +732,8 @@ void PreScanTable(uint16_t number, Proc *proc) {
   s->multiByte = (proc->baseCharset & 0x6000) != 0;
 
   while (Reading(proc) && !s->done) {
+    MeasureText(*s, proc);
+    if (!Reading(proc)) break;
     const uint16_t c = NextTableToken(&s->token, s->text, proc);
     if (!Reading(proc)) break;
     const uint8_t flags = s->token.flags;

@@ -1,0 +1,44 @@
+// Running text inside the table passes, taken straight from the stream
+// buffer instead of one token per character. The measuring reads its widths
+// from it; the passes that look only at tags (the row description, the skip
+// over a nested table) pass over it. A run holds exactly the characters that
+// NextTableToken would return one by one as character tokens: it ends before
+// "<" and "&" (markup and references are the token reader's), at the end of
+// the buffer (whose refill is the token reader's too), and where decoding a
+// character ends the reading.
+#pragma once
+#include <stdint.h>
+
+#include "frame/proc.h"
+#include "lexer/chars.h"
+#include "tables/tables_int.h"
+
+namespace hf {
+
+// True when the run can be read from the buffer byte by byte: the reading
+// goes on (a stop request does not end a table pass) and every ASCII byte is
+// a character of its own. The table passes never switch the character set,
+// so this holds for the whole run.
+inline bool TableTextPossible(const Proc *proc) { return Reading(proc) && ByteDecoding(proc); }
+
+// The byte that ends a run when it comes next.
+inline bool EndsTableText(uint8_t b) { return b == '<' || b == '&'; }
+
+// Passes over a run of text. Characters above 0x7F are decoded as the token
+// reader decodes them (a lead byte takes its trail bytes, whatever they are).
+inline void SkipTableText(Proc *proc) {
+  if (!TableTextPossible(proc)) return;
+  StreamRecord *s = proc->stream;
+  while (s->remaining > 0) {
+    const uint8_t b = *s->next;
+    if (EndsTableText(b)) return;
+    ++s->next;
+    --s->remaining;
+    if (b >= 0x80) {
+      DecodeSlow(proc, b);
+      if (!Reading(proc)) return;
+    }
+  }
+}
+
+}  // namespace hf
