@@ -13,6 +13,7 @@
 #include "lexer/values.h"
 #include "lexer/vocab.h"
 #include "state/stack.h"
+#include "tables/table_text.h"
 #include "tables/tables_int.h"
 
 namespace hf {
@@ -201,6 +202,8 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
   }
   const bool deepest = TableDepth(uint16_t(proc->save.currentTable), proc) >= kMaxTableDepth;
   while (Reading(proc)) {
+    SkipTableText(proc);  // only the row's tags count
+    if (!Reading(proc)) break;
     const uint32_t before = TellPosition(proc);
     TokenRecord t;
     NextTableToken(&t, text, proc);
@@ -217,6 +220,8 @@ void SkipNestedTable(Proc *proc) {
   if (!text) return;
   uint32_t depth = 1;
   while (Reading(proc) && depth > 0) {
+    SkipTableText(proc);  // only its tags count
+    if (!Reading(proc)) break;
     TokenRecord t;
     NextTableToken(&t, text, proc);
     if (!Reading(proc)) break;
