@@ -88,6 +88,7 @@ struct Scan {
   uint32_t fixed[kMaxColumns];    // twips: the widest image
   uint32_t nested[kMaxColumns];   // twips: the widest nested table, at most kNestedCap
   CellSlot slots[kMaxColumns + 1];
+  uint32_t slotsUsed;             // slots from here to the catch-all are all zero
   uint32_t rowColumns;            // columns of the row so far
   int slot;                       // the current cell slot; -1 before the first cell
   uint32_t word, line, indent;
@@ -139,6 +140,7 @@ void EndRowScan(Scan &s, Proc *proc) {
       rec->rowCount = 1;
       if (rec->columnCount < 1) rec->columnCount = 1;
       s.slots[0].min = s.slots[0].max = rec->width ? rec->width : kPageWidth;
+      if (s.slotsUsed < 1) s.slotsUsed = 1;
     }
     return;
   }
@@ -185,7 +187,7 @@ void EndRowScan(Scan &s, Proc *proc) {
   // it covers there are left behind like every covered slot, so that no
   // later row finds them still covered.
   const uint32_t columns = rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
-  for (uint32_t c = 0; c < uint32_t(kMaxColumns); ++c) {
+  for (uint32_t c = 0; c < s.slotsUsed; ++c) {
     CellSlot &cell = s.slots[c];
     if (c < columns) {
       AtLeast(s.min[c], cell.min);
@@ -380,6 +382,8 @@ void ScanCellStart(Scan &s, Proc *proc) {
   } else {
     cell.cols = 0;
   }
+  const uint32_t reach = uint32_t(at) + uint32_t(colspan > 1 ? colspan : 1);
+  if (s.slotsUsed < reach) s.slotsUsed = reach < uint32_t(kMaxColumns) ? reach : uint32_t(kMaxColumns);
 
   if (s.colSeen || !TableAttribute(kAttrWidth, value, sizeof value, proc)) return;
   // Pixels, or twips when the value names its unit: in measurement units.
@@ -491,7 +495,8 @@ void MeasureText(Scan &s, Proc *proc) {
   StreamRecord *st = proc->stream;
   if (st->remaining <= 0 || EndsTableText(*st->next)) return;
   if (!s.asciiWidthsSet) {
-    for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = CharWidth(c, Level(s)) * 26 / 100;
+    const FormatLevel *level = Level(s);
+    for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = CharWidth(c, level) * 26 / 100;
     s.asciiWidthsSet = true;
   }
   uint32_t line = s.line, word = s.word, min = cell->min, max = cell->max;
