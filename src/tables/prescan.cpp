@@ -103,7 +103,7 @@ struct Scan {
   FormatLevel level;              // in force at the table's start: its size sizes every character
   bool multiByte;
   bool asciiWidthsSet;            // asciiWidths is filled (at the first run of text)
-  uint32_t asciiWidths[0x80];     // CharWidth × 26 ÷ 100 of the ASCII characters
+  uint16_t asciiWidths[0x80];     // CharWidth × 26 ÷ 100 of the ASCII characters (below 5000)
   TokenRecord token;
   char text[kScratchSize];
 };
@@ -496,7 +496,7 @@ void MeasureText(Scan &s, Proc *proc) {
   if (st->remaining <= 0 || EndsTableText(*st->next)) return;
   if (!s.asciiWidthsSet) {
     const FormatLevel *level = Level(s);
-    for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = CharWidth(c, level) * 26 / 100;
+    for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = uint16_t(CharWidth(c, level) * 26 / 100);
     s.asciiWidthsSet = true;
   }
   uint32_t line = s.line, word = s.word, min = cell->min, max = cell->max;
