@@ -1,0 +1,132 @@
+// The measuring of a table's running text, as the widths of its columns show
+// it: blanks and line ends, words and lines, references between runs of
+// text, characters beyond ASCII in single- and multi-byte sets, text that is
+// not a cell's, and runs longer than one host read. Every case is read with
+// the host's largest reads and with reads of one byte, which end a run of
+// text at every byte. The widths below are derived from the measuring rules:
+// at 12 points a character's width is its glyph width (a 730, b 860, W 1735,
+// the space, "-", "&", "<" and ">" 500, t 350, r 480, every character beyond
+// ASCII 700) and a text character counts 26/100 of it (a 189, b 223, W 451,
+// space, "-" and "&" 130, t 91, r 124, ">" 130, beyond ASCII 182); a
+// reference counts its whole width. A cell's line starts at 2 × 40 + 240 =
+// 320 units and grows by 20 before every character that is not a blank;
+// widths in twips are units × 480 / 1000.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "trace_util.h"
+
+namespace hf {
+namespace {
+
+// The width (twips) of the first cell description of a document's trace.
+uint32_t FirstCellWidth(const std::string &doc, uint16_t type, uint32_t chunk) {
+  host::TraceOptions opts;
+  opts.fileType = type;
+  opts.chunk = chunk;
+  const std::string content = Content(doc, opts);
+  const std::string cell = "SoCellFormat {0x80 0x0 0x0 0x0 ";
+  const size_t at = content.find(cell);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no cell description in\n" << content;
+    return 0;
+  }
+  return uint32_t(std::stoul(content.substr(at + cell.size(), 12), nullptr, 16));
+}
+
+constexpr uint16_t kSingleByte = 0x44D;
+constexpr uint16_t kShiftJis = 0x456;
+
+struct MeasureCase {
+  const char *what;
+  std::string doc;
+  uint16_t type;
+  uint32_t width;
+};
+
+TEST(TableMeasure, RunningTextGivesTheWidthsOfItsCharacters) {
+  const std::string cell = "<table><tr><td>";
+  const std::string narrow = "<table width=1><tr><td>";  // 360 twips: the widest word decides
+  const MeasureCase cases[] = {
+      // 320 + 20 + 189 = 529, + 20 + 223 = 772.
+      {"two letters", cell + "ab</table>", kSingleByte, 370},
+      // 529, the space adds 130 without the gap: 659, then b 902.
+      {"a blank", cell + "a b</table>", kSingleByte, 432},
+      {"a run of blanks counts once", cell + "a \t  b</table>", kSingleByte, 432},
+      {"a dash is a blank", cell + "a-b</table>", kSingleByte, 432},
+      // A line end only becomes the last character: the blank after it
+      // counts again. 659, 789, then b 1032.
+      {"a line end between blanks", cell + "a \n b</table>", kSingleByte, 495},
+      {"a line end alone adds nothing", cell + "a\r\nb</table>", kSingleByte, 370},
+      {"the character 0 adds nothing", cell + std::string("a\0b", 3) + "</table>", kSingleByte, 370},
+      // The reference counts 500 without the gap: 1029, then b 1272.
+      {"a reference between two runs", cell + "a&lt;b</table>", kSingleByte, 610},
+      // A reference to "&" itself is read as the character "&": 529 + 20 +
+      // 130 = 679, then b 922.
+      {"a reference to the ampersand", cell + "a&amp;b</table>", kSingleByte, 442},
+      // Only the cells' text counts: 529.
+      {"text before the first cell", "<table>WWWW<tr><td>a</table>", kSingleByte, 253},
+      {"the caption's text", "<table><caption>WWWW</caption><tr><td>a</table>", kSingleByte, 253},
+      // Text after a cell's end belongs to it: 772.
+      {"text after the cell's end", "<table><tr><td>a</td>b</table>", kSingleByte, 370},
+      // 529 + 20 + 182.
+      {"a byte beyond ASCII", cell + "a\xe9</table>", kSingleByte, 350},
+      // Words: W W (902) at the blank, then WW (902): 1804 units.
+      {"the widest word", narrow + "WWWW WW</table>", kSingleByte, 865},
+      // A single-byte character beyond ASCII is part of its word:
+      // 902 + 182 + 1353 = 2437.
+      {"a single-byte character in a word", narrow + "WW\xe9WWW</table>", kSingleByte, 1169},
+      // A double-byte character ends the word before it and is in none:
+      // the words are 902 and 1353.
+      {"a double-byte character between words", narrow + "WW\x93\xfaWWW</table>", kShiftJis, 649},
+      // The lead byte takes "<" as its trail: "tr>" is text of the first
+      // cell, 320 + 202 + 111 + 144 + 150 = 927.
+      {"a lead byte before a tag", cell + "\x93<tr><td>b</table>", kShiftJis, 444},
+      // 3000 letters in one word, far longer than one host read: the words
+      // decide, 3000 × 189 = 567000 units.
+      {"a run longer than a read", cell + std::string(3000, 'a') + "</table>", kSingleByte, 272160},
+  };
+  for (const MeasureCase &c : cases) {
+    for (const uint32_t chunk : {2048u, 1u}) {
+      EXPECT_EQ(FirstCellWidth(c.doc, c.type, chunk), c.width) << c.what << ", reads of " << chunk;
+    }
+  }
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The passes that look only at tags (the description of the rows, the skip
+// over a nested table that has been emitted) pass over the text exactly as
+// the measuring reads it: a lead byte that takes the "<" of a tag hides the
+// tag from all of them alike.
+TEST(TableMeasure, TheTagOnlyPassesReadTextAsTheMeasuringDoes) {
+  host::TraceOptions opts;
+  opts.fileType = kShiftJis;
+  for (const uint32_t chunk : {2048u, 1u}) {
+    opts.chunk = chunk;
+    // One row of two cells: the second tr is the text "tr>".
+    const std::string rows = Content("<table><tr><td>\x93<tr><td>b</table>after", opts);
+    EXPECT_EQ(Count(rows, "SoRowFormat"), 1u) << rows;
+    EXPECT_EQ(Count(rows, "SoCellFormat"), 2u) << rows;
+    EXPECT_NE(rows.find("SoEmitChar \"\\x{933c}tr>\""), std::string::npos) << rows;
+    // The nested table's first end tag is text: the second one ends it, and
+    // the outer table ends at its own end tag, before "after".
+    const std::string nested =
+        Content("<table><tr><td><table><tr><td>\x93</table>x</table>y<tr><td>z</table>after", opts);
+    EXPECT_EQ(Count(nested, "SoTableBegin"), 2u) << nested;
+    EXPECT_EQ(Count(nested, "SoTableEnd"), 2u) << nested;
+    // The outer table has two rows: the nested table's text kept its tr.
+    EXPECT_EQ(Count(nested, "SoRowFormat"), 3u) << nested;
+    const size_t end = nested.rfind("SoTableEnd");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(nested.find("SoEmitChar \"after\"", end), std::string::npos) << nested;
+  }
+}
+
+}  // namespace
+}  // namespace hf
