@@ -2,7 +2,8 @@
 // as a host drives them: the hostile shapes, each at three sizes, whose time
 // must grow in proportion to their size (many rows with a paragraph end in
 // every cell, every cell spanning 50 rows, many small tables in a row,
-// tables nested far deeper than the ten levels that are read as tables);
+// cells of running text in a nested table, tables nested far deeper than
+// the ten levels that are read as tables);
 // and the real pages that hold tables against those that hold none, per
 // byte.
 //
@@ -105,9 +106,26 @@ void BM_Nested(benchmark::State &state) {
   Read(state, doc);
 }
 
+// Cells of running text, a paragraph in each, in a table nested in another:
+// the text is measured twice (in the outer and in the inner table's
+// measuring) and passed over by the outer table's row descriptions, as on
+// pages laid out with tables.
+void BM_TextCells(benchmark::State &state) {
+  std::string paragraph;
+  for (int w = 0; w < 40; ++w) paragraph += w % 7 ? "words " : "longerwords, ";
+  std::string doc = "<table><tr><td><table>";
+  for (int64_t r = 0; r < state.range(0); ++r) {
+    doc += "<tr>";
+    for (int c = 0; c < 4; ++c) doc += "<td>" + paragraph;
+  }
+  doc += "</table></table>";
+  Read(state, doc);
+}
+
 BENCHMARK(BM_Rows)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spans)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyTables)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextCells)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nested)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // --- Real pages --------------------------------------------------------------------
