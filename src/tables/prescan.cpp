@@ -501,17 +501,30 @@ void MeasureText(Scan &s, Proc *proc) {
   }
   uint32_t line = s.line, word = s.word, min = cell->min, max = cell->max;
   uint16_t last = s.last;
-  while (st->remaining > 0) {
-    const uint8_t b = *st->next;
+  // The cursor as in SkipTableText: in registers, the stream record brought
+  // up to date before each decoding and at the end.
+  const uint8_t *p = st->next;
+  const uint8_t *end = p + st->remaining;
+  bool synced = false;  // the stream record is up to date
+  while (p < end) {
+    const uint8_t b = *p;
     if (EndsTableText(b)) break;
-    ++st->next;
-    --st->remaining;
+    ++p;
     if (b >= 0x80) {
+      st->remaining = int16_t(end - p);
+      st->next = p;
+      synced = true;
       const uint16_t c = DecodeSlow(proc, b);
       if (!Reading(proc)) break;  // the token reader would give no character
       s.line = line, s.word = word, s.last = last, cell->min = min, cell->max = max;
       MeasureCharacter(s, c);
       line = s.line, word = s.word, last = s.last, min = cell->min, max = cell->max;
+      // A refill for the trail bytes leaves the record as the token reader
+      // would find it.
+      if (st->remaining <= 0) break;
+      p = st->next;
+      end = p + st->remaining;
+      synced = false;
       continue;
     }
     const uint32_t w = s.asciiWidths[b];
@@ -539,6 +552,10 @@ void MeasureText(Scan &s, Proc *proc) {
         word = Grow(word, w);
         last = b;
     }
+  }
+  if (!synced) {
+    st->remaining = int16_t(end - p);
+    st->next = p;
   }
   s.line = line, s.word = word, s.last = last, cell->min = min, cell->max = max;
 }

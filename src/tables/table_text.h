@@ -29,16 +29,28 @@ inline bool EndsTableText(uint8_t b) { return b == '<' || b == '&'; }
 inline void SkipTableText(Proc *proc) {
   if (!TableTextPossible(proc)) return;
   StreamRecord *s = proc->stream;
-  while (s->remaining > 0) {
-    const uint8_t b = *s->next;
-    if (EndsTableText(b)) return;
-    ++s->next;
-    --s->remaining;
+  if (s->remaining <= 0) return;
+  // The cursor is kept in registers and the stream record brought up to
+  // date before each decoding (which takes bytes itself) and at the end.
+  const uint8_t *p = s->next;
+  const uint8_t *end = p + s->remaining;
+  while (p < end) {
+    const uint8_t b = *p;
+    if (EndsTableText(b)) break;
+    ++p;
     if (b >= 0x80) {
+      s->remaining = int16_t(end - p);
+      s->next = p;
       DecodeSlow(proc, b);
-      if (!Reading(proc)) return;
+      // A refill for the trail bytes leaves the record as the token reader
+      // would find it.
+      if (!Reading(proc) || s->remaining <= 0) return;
+      p = s->next;
+      end = p + s->remaining;
     }
   }
+  s->remaining = int16_t(end - p);
+  s->next = p;
 }
 
 }  // namespace hf
