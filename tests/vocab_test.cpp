@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace hf {
 namespace {
@@ -153,6 +155,80 @@ TEST(VocabLookup, EveryRowFoundByItsName) {
   for (const NameCode &row : kUnitTable) {
     EXPECT_EQ(LookupUnit(row.name), row.code) << row.name;
     EXPECT_EQ(LookupUnit(Upper(row.name).c_str()), row.code) << row.name;
+  }
+}
+
+// The tag and attribute lookups find a row by its name and nothing else: the
+// rows themselves, by their names folded the way CompareNoCase folds, decide
+// every key made from a name by changing, dropping or adding one byte (every
+// byte value), so that keys which share a slot, a length or the hashed bytes
+// with a row are tried.
+std::string Folded(std::string s) {
+  for (char &ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch + 0x20);
+  return s;
+}
+
+struct RowsByName {
+  std::map<std::string, unsigned> ids;
+  unsigned operator()(const std::string &key) const {
+    const auto it = ids.find(Folded(key));
+    return it == ids.end() ? 0 : it->second;
+  }
+};
+
+RowsByName TagRows() {
+  RowsByName r;
+  for (unsigned id = 1; id < kTagCount; ++id) r.ids[Folded(TagName(id))] = id;
+  return r;
+}
+
+RowsByName AttributeRows() {
+  RowsByName r;
+  for (const NameCode &row : kAttributeTable) r.ids[Folded(row.name)] = row.code;
+  return r;
+}
+
+std::vector<std::string> KeysAround(const std::string &name) {
+  std::vector<std::string> keys;
+  for (size_t at = 0; at <= name.size(); ++at) {
+    if (at < name.size()) keys.push_back(name.substr(0, at) + name.substr(at + 1));  // one dropped
+    for (unsigned c = 1; c < 256; ++c) {
+      keys.push_back(name.substr(0, at) + char(c) + name.substr(at));  // one added
+      if (at < name.size()) {
+        std::string changed = name;
+        changed[at] = char(c);
+        keys.push_back(changed);
+      }
+    }
+  }
+  return keys;
+}
+
+TEST(VocabLookup, TagAndAttributeNamesFoundAndNothingElse) {
+  const RowsByName tagByName = TagRows(), attributeByName = AttributeRows();
+  for (unsigned id = 1; id < kTagCount; ++id) {
+    for (const std::string &key : KeysAround(TagName(id))) {
+      ASSERT_EQ(LookupTag(key.c_str()), tagByName(key)) << key;
+      ASSERT_EQ(LookupTagName(key.data(), key.size()), tagByName(key)) << key;
+    }
+  }
+  for (const NameCode &row : kAttributeTable) {
+    for (const std::string &key : KeysAround(row.name)) {
+      ASSERT_EQ(LookupAttribute(key.c_str()), attributeByName(key)) << key;
+      ASSERT_EQ(LookupAttributeName(key.data(), key.size()), attributeByName(key)) << key;
+    }
+  }
+  // Keys far from every name: empty, long, a lone byte of each value.
+  EXPECT_EQ(LookupTagName("", 0), 0);
+  EXPECT_EQ(LookupAttributeName("", 0), 0);
+  const std::string longKey(300, 'a');
+  EXPECT_EQ(LookupTagName(longKey.data(), longKey.size()), 0);
+  EXPECT_EQ(LookupAttributeName(longKey.data(), longKey.size()), 0);
+  for (unsigned c = 1; c < 256; ++c) {
+    const std::string key(1, char(c));
+    EXPECT_EQ(LookupTagName(key.data(), 1), tagByName(key)) << c;
+    EXPECT_EQ(LookupAttributeName(key.data(), 1), attributeByName(key)) << c;
   }
 }
 

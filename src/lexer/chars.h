@@ -2,7 +2,10 @@
 // buffer with its limit, and the character-level readers that the tag
 // readers, the markup scanner and the reference reader share.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
+
+#include <cstring>
 
 #include "frame/proc.h"
 #include "input/decode_inline.h"
@@ -22,6 +25,7 @@ enum CharClass : uint16_t {
   kClsDeclName = 0x0100,       // letters, digits and "!:-_"
   kClsRefNumber = 0x0200,      // letters, digits and "#"
   kClsBlankOrEq = 0x0400,      // a blank or "="
+  kClsHigh = 0x0800,           // a byte of 0x80 or more: not always a character of its own
 };
 
 constexpr uint16_t ClassOf(uint8_t c) {
@@ -39,6 +43,7 @@ constexpr uint16_t ClassOf(uint8_t c) {
   if (alnum || c == '!' || c == ':' || c == '-' || c == '_') cls |= kClsDeclName;
   if (alnum || c == '#') cls |= kClsRefNumber;
   if (c == '=') cls |= kClsBlankOrEq;
+  if (c >= 0x80) cls |= kClsHigh;
   return cls;
 }
 
@@ -74,6 +79,26 @@ inline void Append(TextBuf *b, uint16_t c) {
     b->data[b->len++] = char(c);
     b->data[b->len] = 0;
   }
+}
+
+// Append for each of n bytes (n >= 1), in one copy.
+inline void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
+  b->last = run[n - 1];
+  b->any = true;
+  const size_t room = size_t(b->limit - b->len);
+  const size_t take = n < room ? n : room;
+  if (take == 0) return;
+  std::memcpy(b->data + b->len, run, take);
+  b->len = uint16_t(b->len + take);
+  b->data[b->len] = 0;
+}
+
+// The bytes from p on that are ASCII and of none of the classes `stops`, up
+// to end: the run a byte-decoding reader takes straight from the buffer.
+inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t stops) {
+  const uint16_t mask = uint16_t(stops | kClsHigh);
+  while (p < end && !(kCharClasses.v[*p] & mask)) ++p;
+  return p;
 }
 
 // Takes back what was appended from `start` on (the bytes become zero).

@@ -33,6 +33,15 @@ struct NameCapture {
       tooLong = true;
     }
   }
+  // Add for each of n bytes.
+  void AddRun(const uint8_t *run, size_t n) {
+    const size_t room = sizeof text - 1 - len;
+    const size_t take = n < room ? n : room;
+    std::memcpy(text + len, run, take);
+    len = uint8_t(len + take);
+    text[len] = 0;
+    if (n > room) tooLong = true;
+  }
 };
 
 // Reads up to a character of class `stops`: kept (appended) or left to be
@@ -43,24 +52,25 @@ void ReadUntil(TextBuf *b, uint16_t stops, bool keep, Proc *proc, NameCapture *n
   const bool bytes = ByteDecoding(proc);
   for (;;) {
     if (proc->inputFlags) break;
-    if (bytes) {
-      // ASCII bytes are their own characters: straight from the buffer.
-      bool stopped = false;
-      while (s->remaining > 0 && *s->next < 0x80) {
-        const uint8_t c = *s->next;
-        if (kCharClasses.v[c] & stops) {
-          stopped = true;
-          if (keep) {
-            ++s->next, --s->remaining;
-            Append(b, c);
-          }
-          break;
-        }
-        ++s->next, --s->remaining;
-        Append(b, c);
-        if (name) name->Add(c);
+    if (bytes && s->remaining > 0) {
+      // ASCII bytes are their own characters: straight from the buffer, up
+      // to a stop, a byte of 0x80 or more, or the end of the buffer.
+      const uint8_t *run = s->next;
+      const uint8_t *end = run + s->remaining;
+      const uint8_t *p = ScanRun(run, end, stops);
+      if (p != run) {
+        AppendRun(b, run, size_t(p - run));
+        if (name) name->AddRun(run, size_t(p - run));
+        s->next = p;
+        s->remaining = int16_t(end - p);
       }
-      if (stopped) break;
+      if (p < end && *p < 0x80) {  // a stop
+        if (keep) {
+          ++s->next, --s->remaining;
+          Append(b, *p);
+        }
+        break;
+      }
     }
     const uint32_t before = Tell(s);
     const uint16_t c = TakeUnit(proc);
@@ -77,15 +87,26 @@ void ReadUntil(TextBuf *b, uint16_t stops, bool keep, Proc *proc, NameCapture *n
   if (proc->inputFlags && !(proc->inputFlags & kInputStop)) DropSince(b, start);
 }
 
-uint16_t SkipBlanks(TextBuf *b, Proc *proc) {
-  uint16_t c = 0;
+void SkipBlanks(TextBuf *b, Proc *proc) {
+  StreamRecord *s = proc->stream;
+  if (ByteDecoding(proc) && !proc->inputFlags && s->remaining > 0) {
+    // Blanks straight from the buffer; done at the first other ASCII byte.
+    const uint8_t *p = s->next;
+    const uint8_t *end = p + s->remaining;
+    while (p < end && (kCharClasses.v[*p] & kClsBlank)) ++p;
+    if (p != s->next) {
+      AppendRun(b, s->next, size_t(p - s->next));
+      s->next = p;
+      s->remaining = int16_t(end - p);
+    }
+    if (p < end && *p < 0x80) return;
+  }
   while (!proc->inputFlags) {
-    c = PeekUnit(proc);
+    const uint16_t c = PeekUnit(proc);
     if (!HasClass(c, kClsBlank)) break;
     TakeUnit(proc);
     Append(b, c);
   }
-  return c;
 }
 
 // A reference inside an attribute value is read with this limit: "&" and at
@@ -232,7 +253,7 @@ void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
 // (scan.cpp); the two change together.
 uint8_t ReadTagRest(TextBuf *b, Proc *proc) {
   const uint16_t start = ReadName(b, kClsTagName, proc);
-  const uint8_t id = LookupTag(b->data + start);
+  const uint8_t id = LookupTagName(b->data + start, size_t(b->len - start));
   SkipBlanks(b, proc);
   const uint16_t c = PeekUnit(proc);
   if (c != '>' && c != '/') ReadAttributes(b, c, proc);
@@ -401,10 +422,20 @@ uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
   uint32_t before = Tell(s);
   for (;;) {
     if (proc->inputFlags) break;
-    if (bytes) {
-      while (s->remaining > 0 && *s->next < 0x80 && b->len < b->limit && (kCharClasses.v[*s->next] & nameClass)) {
-        Append(b, *s->next);
-        ++s->next, --s->remaining;
+    if (bytes && s->remaining > 0) {
+      // Name bytes straight from the buffer while there is room; the scan
+      // ends at a byte of another class, a byte of 0x80 or more, the end of
+      // the buffer or the limit.
+      const uint8_t *run = s->next;
+      const size_t room = size_t(b->limit - b->len);
+      const size_t avail = size_t(s->remaining);
+      const uint8_t *end = run + (avail < room ? avail : room);
+      const uint8_t *p = run;
+      while (p < end && (kCharClasses.v[*p] & nameClass)) ++p;
+      if (p != run) {
+        AppendRun(b, run, size_t(p - run));
+        s->next = p;
+        s->remaining = int16_t(s->remaining - (p - run));
       }
       // An ASCII byte in the buffer ended the name: it is simply not taken.
       if (s->remaining > 0 && *s->next < 0x80) {

@@ -1,9 +1,12 @@
 // The built-in vocabulary tables (tags, attributes, named character
-// references, length units, character-set names) and the binary-search
-// lookups over them, with compile-time checks of their order and ids.
+// references, length units, character-set names) and the lookups over them:
+// perfect hashes for the tag and attribute names the token reader looks up
+// in every tag, binary searches for the rest; with compile-time checks of
+// their order, their ids and the hashes.
 #include "lexer/vocab.h"
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "frame/proc.h"
 #include "input/decode.h"
@@ -174,25 +177,6 @@ constexpr TagRow kTagRows[kTagCount] = {
     {"wbr", kTagWbr, kClassEmpty, 0},
     {"xmp", kTagXmp, kClassFormatting, 40},
 };
-
-namespace {
-
-// Tag ids in ascending name order, the order LookupTag searches: by id except
-// that "text" (113) sorts before "textarea" (112).
-constexpr uint8_t kTagSearchOrder[kTagCount] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-    16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-    32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
-    48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
-    64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
-    80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95,
-    96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
-    113, 112, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124,
-};
-
-constexpr const char *TagNameAt(int row) { return kTagRows[kTagSearchOrder[row]].name; }
-
-}  // namespace
 
 // Ids count the names from 1 in ascending order, except pluginspage (115)
 // and charset (116), added after the others so that no id moved.
@@ -482,17 +466,6 @@ constexpr bool TagStylesInRange() {
   return true;
 }
 
-constexpr bool TagSearchOrderValid() {
-  bool seen[kTagCount] = {};
-  for (int row = 0; row < kTagCount; ++row) {
-    unsigned id = kTagSearchOrder[row];
-    if (id >= kTagCount || seen[id]) return false;
-    seen[id] = true;
-    if (row > 0 && CompareBytes<true>(TagNameAt(row - 1), TagNameAt(row)) >= 0) return false;
-  }
-  return true;
-}
-
 constexpr bool AttributeIdsFollowRule() {
   unsigned next = 0;
   for (const NameCode &row : kAttributeTable) {
@@ -521,13 +494,132 @@ static_assert(sizeof(kCharsetNameTable) / sizeof(kCharsetNameTable[0]) == 84);
 static_assert(TagRowsAtIds(), "tag rows must sit at their ids");
 static_assert(TagClassesSingleBit(), "every named tag row carries exactly one class bit");
 static_assert(TagStylesInRange());
-static_assert(TagSearchOrderValid(), "tag search order must be a strictly ascending permutation");
 static_assert(StrictlyAscending<true>(kAttributeTable));
 static_assert(StrictlyAscending<false>(kEntityTable));
 static_assert(StrictlyAscending<true>(kCharsetNameTable));
 static_assert(StrictlyAscending<true>(kUnitTable));
 static_assert(AttributeIdsFollowRule());
 static_assert(CountZeroEntities() == 11);
+
+// ---- Perfect hashes of the tag and attribute names ----
+
+// A name's key packs its length and its first, second, middle and last bytes
+// (A..Z folded); multiplied by an odd constant, its top bits pick a slot. The
+// constants were chosen so that every name of a table has a slot of its own
+// (checked below), so a lookup is one slot and one comparison of the bytes.
+constexpr int kHashBits = 10;
+constexpr unsigned kHashSlots = 1u << kHashBits;
+constexpr uint64_t kTagHashMultiplier = 0x21615022409a8a79u;
+constexpr uint64_t kAttributeHashMultiplier = 0x62c2d9009b3fe923u;
+
+constexpr uint8_t FoldByte(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 0x20) : c; }
+
+// len >= 1.
+constexpr unsigned HashSlot(const char *name, size_t len, uint64_t multiplier) {
+  const auto at = [name](size_t i) { return uint64_t(FoldByte(uint8_t(name[i]))); };
+  const uint64_t key = at(0) | (len > 1 ? at(1) : 0) << 8 | at(len - 1) << 16 | uint64_t(len) << 24 |
+                       at(len / 2) << 32;
+  return unsigned((key * multiplier) >> (64 - kHashBits));
+}
+
+constexpr size_t NameLength(const char *name) {
+  size_t n = 0;
+  while (name[n]) ++n;
+  return n;
+}
+
+// Slot contents: 1 + the row's position (0 = no name), the row's name length,
+// and the longest name, beyond which nothing is looked up.
+struct NameSlots {
+  uint8_t row[kHashSlots];
+  uint8_t len[kHashSlots];
+  size_t longest;
+  bool perfect;   // no two names share a slot
+  bool lowered;   // no row name holds an upper-case letter
+};
+
+template <typename NameAt>
+constexpr NameSlots MakeSlots(int first, int count, NameAt nameAt, uint64_t multiplier) {
+  NameSlots t{};
+  t.perfect = t.lowered = true;
+  for (int i = first; i < count; ++i) {
+    const char *name = nameAt(i);
+    const size_t len = NameLength(name);
+    for (size_t k = 0; k < len; ++k) t.lowered = t.lowered && FoldByte(uint8_t(name[k])) == uint8_t(name[k]);
+    const unsigned slot = HashSlot(name, len, multiplier);
+    if (len == 0 || len > 255 || i + 1 > 255 || t.row[slot] != 0) t.perfect = false;
+    t.row[slot] = uint8_t(i + 1);
+    t.len[slot] = uint8_t(len);
+    if (len > t.longest) t.longest = len;
+  }
+  return t;
+}
+
+constexpr const char *TagRowName(int i) { return kTagRows[i].name; }
+constexpr const char *AttributeRowName(int i) { return kAttributeTable[i].name; }
+
+// Row 0 of the tags has no name and is never found.
+constexpr NameSlots kTagSlots = MakeSlots(1, kTagCount, TagRowName, kTagHashMultiplier);
+constexpr NameSlots kAttributeSlots = MakeSlots(0, kAttributeCount, AttributeRowName, kAttributeHashMultiplier);
+
+// The row position of the name (len bytes), or -1.
+template <typename NameAt>
+constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, NameAt nameAt, uint64_t multiplier) {
+  if (len == 0 || len > t.longest) return -1;
+  const unsigned slot = HashSlot(name, len, multiplier);
+  if (t.row[slot] == 0 || t.len[slot] != len) return -1;
+  const int row = t.row[slot] - 1;
+  const char *want = nameAt(row);
+  for (size_t k = 0; k < len; ++k)
+    if (FoldByte(uint8_t(name[k])) != uint8_t(want[k])) return -1;
+  return row;
+}
+
+constexpr int FindTagRow(const char *name, size_t len) {
+  return FindHashed(name, len, kTagSlots, TagRowName, kTagHashMultiplier);
+}
+constexpr int FindAttributeRow(const char *name, size_t len) {
+  return FindHashed(name, len, kAttributeSlots, AttributeRowName, kAttributeHashMultiplier);
+}
+
+// Every row is found by its own name, in any case; the name with its last
+// byte changed (to a neighbour, its other case, the byte with bit 7 set) or
+// with a byte more is found only when it is another row's name. (The unit
+// tests try every byte.)
+template <typename NameAt, typename Hashed>
+constexpr bool FoundExactly(int first, int count, NameAt nameAt, Hashed hashed) {
+  for (int i = first; i < count; ++i) {
+    const char *name = nameAt(i);
+    const size_t len = NameLength(name);
+    char upper[32] = {};
+    char edited[33] = {};
+    if (len + 1 >= sizeof upper) return false;
+    for (size_t k = 0; k < len; ++k) {
+      const uint8_t c = uint8_t(name[k]);
+      upper[k] = char(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+      edited[k] = name[k];
+    }
+    if (hashed(name, len) != i || hashed(upper, len) != i) return false;
+    const uint8_t last = uint8_t(name[len - 1]);
+    const uint8_t tries[] = {uint8_t(last - 1), uint8_t(last + 1), uint8_t(last ^ 0x20), uint8_t(last | 0x80), 'a', '-'};
+    for (const uint8_t c : tries) {
+      edited[len - 1] = char(c);
+      const int found = hashed(edited, len);
+      if (c == last ? found != i : (found >= 0 && CompareBytes<true>(edited, nameAt(found)) != 0)) return false;
+      edited[len - 1] = char(last);
+      edited[len] = char(c);
+      const int longer = hashed(edited, len + 1);
+      if (longer >= 0 && CompareBytes<true>(edited, nameAt(longer)) != 0) return false;
+      edited[len] = 0;
+    }
+  }
+  return true;
+}
+
+static_assert(kTagSlots.perfect && kTagSlots.lowered, "choose another tag hash multiplier");
+static_assert(kAttributeSlots.perfect && kAttributeSlots.lowered, "choose another attribute hash multiplier");
+static_assert(FoundExactly(1, kTagCount, TagRowName, FindTagRow));
+static_assert(FoundExactly(0, kAttributeCount, AttributeRowName, FindAttributeRow));
 
 }  // namespace
 
@@ -552,14 +644,20 @@ uint16_t FindCode(const NameCode (&rows)[N], const char *name, uint16_t missing)
 
 }  // namespace
 
-uint8_t LookupTag(const char *name) {
-  if (name == nullptr) return kTagNone;
-  int row = FindRow<true>(name, kTagCount, TagNameAt);
-  return row < 0 ? uint8_t{kTagNone} : kTagSearchOrder[row];
+uint8_t LookupTag(const char *name) { return name ? LookupTagName(name, NameLength(name)) : uint8_t{kTagNone}; }
+
+uint8_t LookupTagName(const char *name, size_t len) {
+  const int row = FindTagRow(name, len);
+  return row < 0 ? uint8_t{kTagNone} : uint8_t(row);
 }
 
 uint16_t LookupAttribute(const char *name) {
-  return FindCode<true>(kAttributeTable, name, kAttrNone);
+  return name ? LookupAttributeName(name, NameLength(name)) : uint16_t{kAttrNone};
+}
+
+uint16_t LookupAttributeName(const char *name, size_t len) {
+  const int row = FindAttributeRow(name, len);
+  return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;
 }
 uint16_t LookupEntity(const char *name) { return FindCode<false>(kEntityTable, name, 0); }
 uint16_t LookupCharset(const char *name) {

@@ -3,6 +3,7 @@
 // every instance; the lookups are pure functions of a NUL-terminated 8-bit
 // name and allocate nothing.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 namespace hf {
@@ -308,6 +309,10 @@ int CompareExact(const char *a, const char *b);
 
 uint8_t LookupTag(const char *name);         // 0 when not found
 uint16_t LookupAttribute(const char *name);  // 0 when not found
+// The same for a name of len bytes (no NUL among them), as the token reader
+// has it.
+uint8_t LookupTagName(const char *name, size_t len);
+uint16_t LookupAttributeName(const char *name, size_t len);
 uint16_t LookupEntity(const char *name);     // case-sensitive; 0 when not found
 uint16_t LookupCharset(const char *name);    // 0x1000 when not found
 uint16_t LookupUnit(const char *name);       // 0 when not found
