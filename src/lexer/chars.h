@@ -88,7 +88,11 @@ inline void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
   const size_t room = size_t(b->limit - b->len);
   const size_t take = n < room ? n : room;
   if (take == 0) return;
-  std::memcpy(b->data + b->len, run, take);
+  if (take <= 16) {  // names and short values: no call
+    for (size_t i = 0; i < take; ++i) b->data[b->len + i] = char(run[i]);
+  } else {
+    std::memcpy(b->data + b->len, run, take);
+  }
   b->len = uint16_t(b->len + take);
   b->data[b->len] = 0;
 }

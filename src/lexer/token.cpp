@@ -87,7 +87,7 @@ void ReadUntil(TextBuf *b, uint16_t stops, bool keep, Proc *proc, NameCapture *n
   if (proc->inputFlags && !(proc->inputFlags & kInputStop)) DropSince(b, start);
 }
 
-void SkipBlanks(TextBuf *b, Proc *proc) {
+void SkipBlanksSlow(TextBuf *b, Proc *proc) {
   StreamRecord *s = proc->stream;
   if (ByteDecoding(proc) && !proc->inputFlags && s->remaining > 0) {
     // Blanks straight from the buffer; done at the first other ASCII byte.
@@ -107,6 +107,15 @@ void SkipBlanks(TextBuf *b, Proc *proc) {
     TakeUnit(proc);
     Append(b, c);
   }
+}
+
+// Most places have no blank at all: that is known from the next byte.
+inline void SkipBlanks(TextBuf *b, Proc *proc) {
+  const StreamRecord *s = proc->stream;
+  if (s->remaining > 0 && !(kCharClasses.v[*s->next] & (kClsBlank | kClsHigh)) && !proc->inputFlags &&
+      ByteDecoding(proc))
+    return;
+  SkipBlanksSlow(b, proc);
 }
 
 // A reference inside an attribute value is read with this limit: "&" and at
@@ -345,8 +354,11 @@ void Recover(TokenRecord *token, TextBuf *b, uint32_t afterLt, Proc *proc) {
 
 // The markup after a "<". The scanner is asked first whether the construct
 // is already known to run to the end of the input; when the reader finds it
-// does, the "<" is text and the scanner learns of it.
-void ReadTag(TokenRecord *token, TextBuf *b, Proc *proc) {
+// does, the "<" is text and the scanner learns of it. Kept out of line, so
+// that NextToken stays small for the text characters.
+[[gnu::noinline]] void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+  TextBuf text{buffer, 0, size, 0, false};
+  TextBuf *b = &text;
   const uint32_t afterLt = Tell(proc->stream);
   Append(b, '<');
   proc->attributeCount = 0;
@@ -482,8 +494,7 @@ HF_OUT_OF_LINE uint16_t ReadToken(TokenRecord *token, char *buffer, uint16_t siz
     return '&';
   }
   if (c == '<') {
-    TextBuf b{buffer, 0, size, 0, false};
-    ReadTag(token, &b, proc);
+    ReadTag(token, buffer, size, proc);
     return '<';
   }
   token->flags = kTokChar;

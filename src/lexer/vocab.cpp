@@ -625,8 +625,6 @@ static_assert(FoundExactly(0, kAttributeCount, AttributeRowName, FindAttributeRo
 
 // ---- Lookups ----
 
-uint8_t TagClass(unsigned id) { return id < kTagCount ? kTagRows[id].cls : 0; }
-uint8_t TagStyle(unsigned id) { return id < kTagCount ? kTagRows[id].style : 0; }
 const char *TagName(unsigned id) { return id < kTagCount ? kTagRows[id].name : ""; }
 
 int CompareNoCase(const char *a, const char *b) { return CompareBytes<true>(a, b); }

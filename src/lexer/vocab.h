@@ -282,8 +282,9 @@ struct TagRow {
 extern const TagRow kTagRows[kTagCount];
 
 // Class and style columns; ids of 125 or more give 0 (TagName gives "").
-uint8_t TagClass(unsigned id);
-uint8_t TagStyle(unsigned id);
+// Inline: every tag asks for its class.
+inline uint8_t TagClass(unsigned id) { return id < kTagCount ? kTagRows[id].cls : 0; }
+inline uint8_t TagStyle(unsigned id) { return id < kTagCount ? kTagRows[id].style : 0; }
 const char *TagName(unsigned id);
 
 // Rows of the name tables other than the tags, in their search order
