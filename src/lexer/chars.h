@@ -101,6 +101,13 @@ inline void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
 // to end: the run a byte-decoding reader takes straight from the buffer.
 inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t stops) {
   const uint16_t mask = uint16_t(stops | kClsHigh);
+  while (end - p >= 4) {  // four at a time: one bound check for four bytes
+    if (kCharClasses.v[p[0]] & mask) return p;
+    if (kCharClasses.v[p[1]] & mask) return p + 1;
+    if (kCharClasses.v[p[2]] & mask) return p + 2;
+    if (kCharClasses.v[p[3]] & mask) return p + 3;
+    p += 4;
+  }
   while (p < end && !(kCharClasses.v[*p] & mask)) ++p;
   return p;
 }

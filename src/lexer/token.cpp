@@ -206,7 +206,7 @@ struct NameIds {
   uint16_t Lookup(const NameCapture &name) {
     for (int i = 0; i < count; ++i)
       if (len[i] == name.len && Same(text[i], name.text, name.len)) return id[i];
-    const uint16_t found = LookupAttribute(name.text);
+    const uint16_t found = LookupAttributeName(name.text, strnlen(name.text, name.len));  // up to a NUL read
     std::memcpy(text[next], name.text, name.len);
     len[next] = name.len;
     id[next] = found;
