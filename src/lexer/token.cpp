@@ -33,6 +33,12 @@ struct NameCapture {
       tooLong = true;
     }
   }
+  // The name as far as a NUL read in it, as a C string of it would be.
+  size_t TextLength() const {
+    size_t n = 0;
+    while (n < len && text[n]) ++n;
+    return n;
+  }
   // Add for each of n bytes.
   void AddRun(const uint8_t *run, size_t n) {
     const size_t room = sizeof text - 1 - len;
@@ -186,46 +192,14 @@ void ReadAttributeValue(TextBuf *b, bool keep, Proc *proc) {
   }
 }
 
-// The ids of the last few names looked up in one tag. A tag that runs on
-// (one left open to the end of the input, read before it is known to be
-// open) repeats a handful of names many times over.
-struct NameIds {
-  static constexpr int kSize = 4;
-  char text[kSize][sizeof NameCapture::text];
-  uint8_t len[kSize];
-  uint16_t id[kSize];
-  int count, next;
-
-  // The capture was just written byte by byte: it is compared the same way.
-  static bool Same(const char *a, const char *b, uint8_t n) {
-    for (uint8_t i = 0; i < n; ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-
-  uint16_t Lookup(const NameCapture &name) {
-    for (int i = 0; i < count; ++i)
-      if (len[i] == name.len && Same(text[i], name.text, name.len)) return id[i];
-    const uint16_t found = LookupAttributeName(name.text, strnlen(name.text, name.len));  // up to a NUL read
-    std::memcpy(text[next], name.text, name.len);
-    len[next] = name.len;
-    id[next] = found;
-    next = (next + 1) % kSize;
-    if (count < kSize) ++count;
-    return found;
-  }
-};
-
 // The attributes of a tag, up to its ">". Twin: ScanStep's kSubAttr to
 // kSubAfterAttrName and kSubAfterValue (scan.cpp); the two change together.
 void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
   StreamRecord *s = proc->stream;
-  NameIds ids;
-  ids.count = ids.next = 0;
   while (!proc->inputFlags && c != '>') {
     NameCapture name{};
     ReadUntil(b, kClsAttrNameStop, false, proc, &name);
-    const uint16_t id = name.len && !name.tooLong ? ids.Lookup(name) : 0;
+    const uint16_t id = name.len && !name.tooLong ? LookupAttributeName(name.text, name.TextLength()) : 0;
     const bool record = proc->attributeCount < kMaxAttributes && id != 0;
     AttributeEntry *entry = record ? &proc->attributes[proc->attributeCount] : nullptr;
     if (entry) entry->id = id;

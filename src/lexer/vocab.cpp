@@ -506,19 +506,43 @@ static_assert(CountZeroEntities() == 11);
 // A name's key packs its length and its first, second, middle and last bytes
 // (A..Z folded); multiplied by an odd constant, its top bits pick a slot. The
 // constants were chosen so that every name of a table has a slot of its own
-// (checked below), so a lookup is one slot and one comparison of the bytes.
-constexpr int kHashBits = 10;
+// (checked below), so a lookup is one slot and one comparison of two words:
+// the folded name with its length. Slots and names are small and dense, so a
+// lookup touches few cache lines.
+constexpr int kHashBits = 9;
 constexpr unsigned kHashSlots = 1u << kHashBits;
-constexpr uint64_t kTagHashMultiplier = 0x21615022409a8a79u;
-constexpr uint64_t kAttributeHashMultiplier = 0x62c2d9009b3fe923u;
+constexpr uint64_t kTagHashMultiplier = 0x99f8b19b133278a3u;
+constexpr uint64_t kAttributeHashMultiplier = 0x1569fab0b3d44745u;
+constexpr size_t kHashedNameMax = 15;  // bytes 0..14 of the two words; byte 15 holds the length
+constexpr int kHashedRowsMax = 128;
 
 constexpr uint8_t FoldByte(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 0x20) : c; }
 
-// len >= 1.
+// A name of at most kHashedNameMax bytes, folded, byte k at bits 8 * (k % 8)
+// of word k / 8, zero after its end, its length in the top byte.
+struct alignas(16) FoldedName {
+  uint64_t w[2];
+};
+
+constexpr uint8_t FoldAt(const char *name, size_t k) {
+  const uint8_t c = uint8_t(name[k]);
+  return uint8_t(c | (uint8_t(c - 'A') < 26u ? 0x20 : 0));
+}
+
+// The words are built in registers: no store and reload of a half-built word.
+constexpr FoldedName FoldName(const char *name, size_t len) {
+  uint64_t lo = 0, hi = uint64_t(len) << 56;
+  size_t k = 0;
+  for (; k < len && k < 8; ++k) lo |= uint64_t(FoldAt(name, k)) << (k * 8);
+  for (; k < len; ++k) hi |= uint64_t(FoldAt(name, k)) << ((k - 8) * 8);
+  return FoldedName{{lo, hi}};
+}
+
+// len >= 1 (byte 1 of a one-byte name is 0).
 constexpr unsigned HashSlot(const char *name, size_t len, uint64_t multiplier) {
-  const auto at = [name](size_t i) { return uint64_t(FoldByte(uint8_t(name[i]))); };
-  const uint64_t key = at(0) | (len > 1 ? at(1) : 0) << 8 | at(len - 1) << 16 | uint64_t(len) << 24 |
-                       at(len / 2) << 32;
+  const uint64_t key = uint64_t(FoldAt(name, 0)) | uint64_t(len > 1 ? FoldAt(name, 1) : 0) << 8 |
+                       uint64_t(FoldAt(name, len - 1)) << 16 | uint64_t(len) << 24 |
+                       uint64_t(FoldAt(name, len / 2)) << 32;
   return unsigned((key * multiplier) >> (64 - kHashBits));
 }
 
@@ -528,28 +552,33 @@ constexpr size_t NameLength(const char *name) {
   return n;
 }
 
-// Slot contents: 1 + the row's position (0 = no name), the row's name length,
-// and the longest name, beyond which nothing is looked up.
+// The rows' folded names, and for each slot 1 + the position of the row
+// whose name it holds (0 = none); the longest name, beyond which nothing is
+// looked up.
 struct NameSlots {
+  FoldedName names[kHashedRowsMax];
   uint8_t row[kHashSlots];
-  uint8_t len[kHashSlots];
   size_t longest;
-  bool perfect;   // no two names share a slot
-  bool lowered;   // no row name holds an upper-case letter
+  bool perfect;  // no two names share a slot, each fits
+  bool lowered;  // no row name holds an upper-case letter
 };
 
 template <typename NameAt>
 constexpr NameSlots MakeSlots(int first, int count, NameAt nameAt, uint64_t multiplier) {
   NameSlots t{};
-  t.perfect = t.lowered = true;
-  for (int i = first; i < count; ++i) {
+  t.perfect = t.lowered = count <= kHashedRowsMax;
+  for (int i = first; i < count && t.perfect; ++i) {
     const char *name = nameAt(i);
     const size_t len = NameLength(name);
+    if (len == 0 || len > kHashedNameMax) {
+      t.perfect = false;
+      break;
+    }
     for (size_t k = 0; k < len; ++k) t.lowered = t.lowered && FoldByte(uint8_t(name[k])) == uint8_t(name[k]);
+    t.names[i] = FoldName(name, len);
     const unsigned slot = HashSlot(name, len, multiplier);
-    if (len == 0 || len > 255 || i + 1 > 255 || t.row[slot] != 0) t.perfect = false;
+    if (t.row[slot] != 0) t.perfect = false;
     t.row[slot] = uint8_t(i + 1);
-    t.len[slot] = uint8_t(len);
     if (len > t.longest) t.longest = len;
   }
   return t;
@@ -562,24 +591,19 @@ constexpr const char *AttributeRowName(int i) { return kAttributeTable[i].name; 
 constexpr NameSlots kTagSlots = MakeSlots(1, kTagCount, TagRowName, kTagHashMultiplier);
 constexpr NameSlots kAttributeSlots = MakeSlots(0, kAttributeCount, AttributeRowName, kAttributeHashMultiplier);
 
-// The row position of the name (len bytes), or -1.
-template <typename NameAt>
-constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, NameAt nameAt, uint64_t multiplier) {
+// The row position of the name (len bytes, no NUL among them), or -1.
+constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, uint64_t multiplier) {
   if (len == 0 || len > t.longest) return -1;
-  const unsigned slot = HashSlot(name, len, multiplier);
-  if (t.row[slot] == 0 || t.len[slot] != len) return -1;
-  const int row = t.row[slot] - 1;
-  const char *want = nameAt(row);
-  for (size_t k = 0; k < len; ++k)
-    if (FoldByte(uint8_t(name[k])) != uint8_t(want[k])) return -1;
-  return row;
+  const unsigned row = t.row[HashSlot(name, len, multiplier)];
+  if (row == 0) return -1;
+  const FoldedName f = FoldName(name, len);
+  const FoldedName &want = t.names[row - 1];
+  return f.w[0] == want.w[0] && f.w[1] == want.w[1] ? int(row - 1) : -1;
 }
 
-constexpr int FindTagRow(const char *name, size_t len) {
-  return FindHashed(name, len, kTagSlots, TagRowName, kTagHashMultiplier);
-}
+constexpr int FindTagRow(const char *name, size_t len) { return FindHashed(name, len, kTagSlots, kTagHashMultiplier); }
 constexpr int FindAttributeRow(const char *name, size_t len) {
-  return FindHashed(name, len, kAttributeSlots, AttributeRowName, kAttributeHashMultiplier);
+  return FindHashed(name, len, kAttributeSlots, kAttributeHashMultiplier);
 }
 
 // Every row is found by its own name, in any case; the name with its last
