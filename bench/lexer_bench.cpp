@@ -1,7 +1,8 @@
 // Throughput of the token reader over documents held in memory: real pages
 // (ASCII, UTF-8, and Shift_JIS made from the ASCII pages by turning their
-// text into double-byte characters), and unterminated markup repeated to
-// 0.25, 0.5 and 1 MB, which must cost about what ordinary pages cost.
+// text into double-byte characters), the markup of the ASCII pages alone,
+// and unterminated markup repeated to 0.25, 0.5 and 1 MB, which must cost
+// about what ordinary pages cost.
 //
 // The pages come from the shared corpus (HF_CORPUS overrides its path); when
 // it is missing, from bench/data.
@@ -134,6 +135,24 @@ void BM_ShiftJis(benchmark::State &state) {
 BENCHMARK(BM_Ascii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftJis)->Unit(benchmark::kMillisecond);
+
+// The markup of the ASCII pages without their text: every byte from a "<" to
+// the next ">", so that tags, attributes and their lookups are all there is.
+std::string MarkupOf(const std::string &page) {
+  std::string out;
+  bool inTag = false;
+  for (char c : page) {
+    if (c == '<') inTag = true;
+    if (inTag) out += c;
+    if (c == '>') inTag = false;
+  }
+  return out;
+}
+void BM_AsciiMarkupOnly(benchmark::State &state) {
+  static const std::string doc = MarkupOf(PagesOnce().ascii);
+  Tokenize(state, doc, kCharsetUsAscii);
+}
+BENCHMARK(BM_AsciiMarkupOnly)->Unit(benchmark::kMillisecond);
 
 // Unterminated markup: a unit repeated to the size in KB.
 std::string Repeat(const std::string &unit, int64_t kb) {
