@@ -524,25 +524,34 @@ struct alignas(16) FoldedName {
   uint64_t w[2];
 };
 
-constexpr uint8_t FoldAt(const char *name, size_t k) {
-  const uint8_t c = uint8_t(name[k]);
-  return uint8_t(c | (uint8_t(c - 'A') < 26u ? 0x20 : 0));
+// ASCII A..Z of every byte of a word to lower case, all bytes at once: a byte
+// is upper case when its low seven bits are at least "A" and not above "Z"
+// and its top bit is clear. No sum carries into the next byte.
+constexpr uint64_t FoldWord(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  const uint64_t low = w & (0x7F * kOnes);
+  const uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+  const uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
+  const uint64_t upper = atLeastA & ~aboveZ & ~w & (0x80 * kOnes);
+  return w | upper >> 2;  // 0x80 >> 2 is the case bit
 }
 
-// The words are built in registers: no store and reload of a half-built word.
+// The words are built in registers, the bytes packed first and folded a word
+// at a time.
 constexpr FoldedName FoldName(const char *name, size_t len) {
-  uint64_t lo = 0, hi = uint64_t(len) << 56;
-  size_t k = 0;
-  for (; k < len && k < 8; ++k) lo |= uint64_t(FoldAt(name, k)) << (k * 8);
-  for (; k < len; ++k) hi |= uint64_t(FoldAt(name, k)) << ((k - 8) * 8);
-  return FoldedName{{lo, hi}};
+  uint64_t lo = 0, hi = 0;
+  const size_t inLo = len < 8 ? len : 8;
+  for (size_t k = 0; k < inLo; ++k) lo |= uint64_t(uint8_t(name[k])) << (k * 8);
+  for (size_t k = 8; k < len; ++k) hi |= uint64_t(uint8_t(name[k])) << ((k - 8) * 8);
+  return FoldedName{{FoldWord(lo), FoldWord(hi) | uint64_t(len) << 56}};
 }
+
+constexpr uint64_t ByteOf(const FoldedName &f, size_t k) { return (f.w[k >> 3] >> ((k & 7) * 8)) & 0xFF; }
 
 // len >= 1 (byte 1 of a one-byte name is 0).
-constexpr unsigned HashSlot(const char *name, size_t len, uint64_t multiplier) {
-  const uint64_t key = uint64_t(FoldAt(name, 0)) | uint64_t(len > 1 ? FoldAt(name, 1) : 0) << 8 |
-                       uint64_t(FoldAt(name, len - 1)) << 16 | uint64_t(len) << 24 |
-                       uint64_t(FoldAt(name, len / 2)) << 32;
+constexpr unsigned HashSlot(const FoldedName &f, size_t len, uint64_t multiplier) {
+  const uint64_t key = ByteOf(f, 0) | ByteOf(f, 1) << 8 | ByteOf(f, len - 1) << 16 | uint64_t(len) << 24 |
+                       ByteOf(f, len / 2) << 32;
   return unsigned((key * multiplier) >> (64 - kHashBits));
 }
 
@@ -576,7 +585,7 @@ constexpr NameSlots MakeSlots(int first, int count, NameAt nameAt, uint64_t mult
     }
     for (size_t k = 0; k < len; ++k) t.lowered = t.lowered && FoldByte(uint8_t(name[k])) == uint8_t(name[k]);
     t.names[i] = FoldName(name, len);
-    const unsigned slot = HashSlot(name, len, multiplier);
+    const unsigned slot = HashSlot(t.names[i], len, multiplier);
     if (t.row[slot] != 0) t.perfect = false;
     t.row[slot] = uint8_t(i + 1);
     if (len > t.longest) t.longest = len;
@@ -594,9 +603,9 @@ constexpr NameSlots kAttributeSlots = MakeSlots(0, kAttributeCount, AttributeRow
 // The row position of the name (len bytes, no NUL among them), or -1.
 constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, uint64_t multiplier) {
   if (len == 0 || len > t.longest) return -1;
-  const unsigned row = t.row[HashSlot(name, len, multiplier)];
-  if (row == 0) return -1;
   const FoldedName f = FoldName(name, len);
+  const unsigned row = t.row[HashSlot(f, len, multiplier)];
+  if (row == 0) return -1;
   const FoldedName &want = t.names[row - 1];
   return f.w[0] == want.w[0] && f.w[1] == want.w[1] ? int(row - 1) : -1;
 }
