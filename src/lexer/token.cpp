@@ -240,7 +240,13 @@ uint8_t ReadTagRest(TextBuf *b, Proc *proc) {
   SkipBlanks(b, proc);
   const uint16_t c = PeekUnit(proc);
   if (c != '>' && c != '/') ReadAttributes(b, c, proc);
-  ReadUntil(b, kClsGt, true, proc);
+  StreamRecord *s = proc->stream;
+  if (s->remaining > 0 && *s->next == '>' && !proc->inputFlags && ByteDecoding(proc)) {
+    ++s->next, --s->remaining;  // the usual end, as ReadUntil would take it
+    Append(b, '>');
+  } else {
+    ReadUntil(b, kClsGt, true, proc);
+  }
   return id;
 }
 
@@ -423,10 +429,11 @@ uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
         s->next = p;
         s->remaining = int16_t(s->remaining - (p - run));
       }
-      // An ASCII byte in the buffer ended the name: it is simply not taken.
+      // An ASCII byte in the buffer ended the name: it is simply not taken,
+      // and the stream is where the name ends.
       if (s->remaining > 0 && *s->next < 0x80) {
-        before = Tell(s);
-        break;
+        b->data[b->len] = 0;
+        return start;
       }
     }
     before = Tell(s);
