@@ -81,6 +81,22 @@ inline void Append(TextBuf *b, uint16_t c) {
   }
 }
 
+// Copies n bytes, 1 <= n <= 16, as two fixed-size copies that may overlap:
+// no call and no loop for the short runs of names and values.
+inline void CopyShort(char *to, const uint8_t *from, size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    to[0] = char(from[0]);
+    to[n / 2] = char(from[n / 2]);
+    to[n - 1] = char(from[n - 1]);
+  }
+}
+
 // Append for each of n bytes (n >= 1), in one copy.
 inline void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
   b->last = run[n - 1];
@@ -88,8 +104,8 @@ inline void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
   const size_t room = size_t(b->limit - b->len);
   const size_t take = n < room ? n : room;
   if (take == 0) return;
-  if (take <= 16) {  // names and short values: no call
-    for (size_t i = 0; i < take; ++i) b->data[b->len + i] = char(run[i]);
+  if (take <= 16) {
+    CopyShort(b->data + b->len, run, take);
   } else {
     std::memcpy(b->data + b->len, run, take);
   }

@@ -43,7 +43,7 @@ struct NameCapture {
   void AddRun(const uint8_t *run, size_t n) {
     const size_t room = sizeof text - 1 - len;
     const size_t take = n < room ? n : room;
-    std::memcpy(text + len, run, take);
+    if (take) CopyShort(text + len, run, take);
     len = uint8_t(len + take);
     text[len] = 0;
     if (n > room) tooLong = true;
