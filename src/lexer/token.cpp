@@ -153,7 +153,29 @@ void ReadQuotedValue(TextBuf *b, bool keep, Proc *proc) {
   TakeUnit(proc);
   if (keep) Append(b, q);
   const uint16_t runStops = q == '"' ? kClsDoubleRunStop : kClsSingleRunStop;
+  StreamRecord *s = proc->stream;
+  const bool bytes = ByteDecoding(proc);
   for (;;) {
+    if (bytes && !proc->inputFlags && s->remaining > 0) {
+      // A run that a stop in the buffer ends, straight from it as ReadUntil
+      // would take it; the closing quote and line breaks dealt with here, a
+      // reference below. Anything else is left to the reading below.
+      const uint8_t *run = s->next;
+      const uint8_t *end = run + s->remaining;
+      const uint8_t *p = ScanRun(run, end, runStops);
+      if (p < end && *p < 0x80) {
+        if (p != run) {
+          AppendRun(b, run, size_t(p - run));
+          s->next = p;
+          s->remaining = int16_t(end - p);
+        }
+        if (*p == q) break;
+        if (*p != '&') {  // a line break, left out
+          ++s->next, --s->remaining;
+          continue;
+        }
+      }
+    }
     const uint16_t c = PeekUnit(proc);
     if (proc->inputFlags || c == kEndOfData) return;
     if (c == '&') {
