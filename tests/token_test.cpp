@@ -255,6 +255,54 @@ TEST(Token, SeventeenthAttributeIsNotRecorded) {
   EXPECT_EQ(HasAttribute(kAttrAlign, g.proc), 0);
 }
 
+// The tag reader takes runs of ASCII straight from the stream buffer and
+// everything else character by character: wherever the buffer ends (the
+// host handing over 1, 2, ... bytes a read), the tokens, the tag text and
+// the values are the same.
+TEST(Token, TagsReadTheSameWhereverTheBufferEnds) {
+  struct Case {
+    std::string doc;
+    uint16_t charset;
+    std::string tokens;
+    std::string text;  // of the first token
+    std::initializer_list<Attr> attrs;
+  };
+  const Case cases[] = {
+      {"<TD Class = \"a&amp;b\r\nc\" VALIGN='top'  nowrap\tWIDTH=40%>x</td >", 0x9000, "<td>|x|</td>",
+       "<TD Class = \"a&amp;bc\" VALIGN='top'  nowrap\tWIDTH=40%>",
+       {{kAttrClass, "a&bc"}, {kAttrValign, "top"}, {kAttrNowrap, nullptr}, {kAttrWidth, "40%"}}},
+      // Characters of two and three bytes in values and after a name go in
+      // as their low eight bits.
+      {"<img alt=\"\xC3\xA9\xE2\x80\x94x\" title=\xC3\xA9 src=a\xC3\xA9" "b>", 0x3027, "<img>",
+       "<img alt=\"\xE9\x14x\" title=\xE9 src=a\xE9" "b>",
+       {{kAttrAlt, "\xE9\x14x"}, {kAttrTitle, "\xE9"}, {kAttrSrc, "a\xE9" "b"}}},
+      {"<Blockquote\xC3\xA9 CellPadding=3>", 0x3027, "<blockquote>", "<Blockquote\xE9 CellPadding=3>",
+       {{kAttrCellpadding, "3"}}},
+  };
+  for (const Case &c : cases) {
+    for (uint32_t chunk = 1; chunk <= c.doc.size() + 1; ++chunk) {
+      {
+        ProcFixture f(c.doc, VW_FILETYPE_HTML, chunk);
+        f.SetCharset(c.charset);
+        EXPECT_EQ(Tokens(f.proc), c.tokens) << c.doc << " chunk " << chunk;
+      }
+      ProcFixture f(c.doc, VW_FILETYPE_HTML, chunk);
+      f.SetCharset(c.charset);
+      char text[kScratchSize] = {};
+      TokenRecord t{};
+      NextToken(&t, text, kBufferLimit, f.proc);
+      EXPECT_EQ(std::string(text), c.text) << c.doc << " chunk " << chunk;
+      EXPECT_EQ(f.proc->attributeCount, c.attrs.size()) << c.doc << " chunk " << chunk;
+      for (const Attr &a : c.attrs) {
+        char value[kScratchSize];
+        EXPECT_EQ(GetAttribute(a.id, value, sizeof value, f.proc), a.value ? 1 : 0)
+            << c.doc << " " << a.id;
+        EXPECT_EQ(std::string(value), a.value ? a.value : "") << c.doc << " chunk " << chunk;
+      }
+    }
+  }
+}
+
 TEST(Token, AttributeValuesReadWhileAStopIsRequested) {
   ProcFixture f("<p align=center>");
   f.SetCharset(0x9000);

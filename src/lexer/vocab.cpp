@@ -598,7 +598,8 @@ constexpr const char *AttributeRowName(int i) { return kAttributeTable[i].name; 
 
 // Row 0 of the tags has no name and is never found.
 constexpr NameSlots kTagSlots = MakeSlots(1, kTagCount, TagRowName, kTagHashMultiplier);
-constexpr NameSlots kAttributeSlots = MakeSlots(0, kAttributeCount, AttributeRowName, kAttributeHashMultiplier);
+constexpr NameSlots kAttributeSlots =
+    MakeSlots(0, kAttributeCount, AttributeRowName, kAttributeHashMultiplier);
 
 // The row position of the name (len bytes, no NUL among them), or -1.
 constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, uint64_t multiplier) {
@@ -610,7 +611,9 @@ constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, uint6
   return f.w[0] == want.w[0] && f.w[1] == want.w[1] ? int(row - 1) : -1;
 }
 
-constexpr int FindTagRow(const char *name, size_t len) { return FindHashed(name, len, kTagSlots, kTagHashMultiplier); }
+constexpr int FindTagRow(const char *name, size_t len) {
+  return FindHashed(name, len, kTagSlots, kTagHashMultiplier);
+}
 constexpr int FindAttributeRow(const char *name, size_t len) {
   return FindHashed(name, len, kAttributeSlots, kAttributeHashMultiplier);
 }
@@ -634,7 +637,8 @@ constexpr bool FoundExactly(int first, int count, NameAt nameAt, Hashed hashed) 
     }
     if (hashed(name, len) != i || hashed(upper, len) != i) return false;
     const uint8_t last = uint8_t(name[len - 1]);
-    const uint8_t tries[] = {uint8_t(last - 1), uint8_t(last + 1), uint8_t(last ^ 0x20), uint8_t(last | 0x80), 'a', '-'};
+    const uint8_t tries[] = {uint8_t(last - 1), uint8_t(last + 1), uint8_t(last ^ 0x20),
+                             uint8_t(last | 0x80), 'a', '-'};
     for (const uint8_t c : tries) {
       edited[len - 1] = char(c);
       const int found = hashed(edited, len);
@@ -675,7 +679,9 @@ uint16_t FindCode(const NameCode (&rows)[N], const char *name, uint16_t missing)
 
 }  // namespace
 
-uint8_t LookupTag(const char *name) { return name ? LookupTagName(name, NameLength(name)) : uint8_t{kTagNone}; }
+uint8_t LookupTag(const char *name) {
+  return name ? LookupTagName(name, NameLength(name)) : uint8_t{kTagNone};
+}
 
 uint8_t LookupTagName(const char *name, size_t len) {
   const int row = FindTagRow(name, len);
