@@ -207,16 +207,23 @@ std::vector<std::string> KeysAround(const std::string &name) {
 
 TEST(VocabLookup, TagAndAttributeNamesFoundAndNothingElse) {
   const RowsByName tagByName = TagRows(), attributeByName = AttributeRows();
+  // The wide lookups read 16 bytes: what follows the key must not count.
+  const auto padded = [](const std::string &key, char filler) { return key + std::string(16, filler); };
   for (unsigned id = 1; id < kTagCount; ++id) {
     for (const std::string &key : KeysAround(TagName(id))) {
       ASSERT_EQ(LookupTag(key.c_str()), tagByName(key)) << key;
       ASSERT_EQ(LookupTagName(key.data(), key.size()), tagByName(key)) << key;
+      for (char filler : {'\0', 'a', '\xFF'})
+        ASSERT_EQ(LookupTagNameWide(padded(key, filler).data(), key.size()), tagByName(key)) << key;
     }
   }
   for (const NameCode &row : kAttributeTable) {
     for (const std::string &key : KeysAround(row.name)) {
       ASSERT_EQ(LookupAttribute(key.c_str()), attributeByName(key)) << key;
       ASSERT_EQ(LookupAttributeName(key.data(), key.size()), attributeByName(key)) << key;
+      for (char filler : {'\0', 'a', '\xFF'})
+        ASSERT_EQ(LookupAttributeNameWide(padded(key, filler).data(), key.size()), attributeByName(key))
+            << key;
     }
   }
   // Keys far from every name: empty, long, a lone byte of each value.

@@ -150,6 +150,31 @@ inline uint16_t TakeUnit(Proc *proc) { return DecodeCharInline(proc); }
 // Reads characters of class `nameClass` while the buffer has room; the
 // character that ended the name is read again by the next reader (however
 // many bytes it has). Returns the index where the name starts.
-uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc);
+uint16_t ReadNameSlow(TextBuf *b, uint16_t nameClass, Proc *proc);
+
+// The usual name, ended by an ASCII byte in the stream buffer, is read here;
+// any other goes to ReadNameSlow, from the same place.
+inline uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
+  StreamRecord *s = proc->stream;
+  if (s->remaining > 0 && !proc->inputFlags && ByteDecoding(proc)) {
+    const uint8_t *run = s->next;
+    const uint8_t *bufferEnd = run + s->remaining;
+    const size_t room = size_t(b->limit - b->len);
+    const uint8_t *end = size_t(bufferEnd - run) < room ? bufferEnd : run + room;
+    const uint8_t *p = run;
+    while (p < end && (kCharClasses.v[*p] & nameClass)) ++p;
+    if (p < bufferEnd && *p < 0x80) {  // the limit or an ASCII byte ended it
+      const uint16_t start = b->len;
+      if (p != run) {
+        AppendRun(b, run, size_t(p - run));
+        s->next = p;
+        s->remaining = int16_t(bufferEnd - p);
+      }
+      b->data[b->len] = 0;
+      return start;
+    }
+  }
+  return ReadNameSlow(b, nameClass, proc);
+}
 
 }  // namespace hf

@@ -17,7 +17,8 @@ namespace hf {
 
 namespace {
 
-// Room for the longest attribute name and its NUL, with some to spare.
+// Room for the longest attribute name and its NUL, with some to spare, and
+// the 16 bytes the wide lookup reads.
 constexpr size_t kNameCaptureSize = 16;
 
 // The attribute name as read, whatever room the tag text buffer had left.
@@ -33,7 +34,8 @@ struct NameCapture {
       tooLong = true;
     }
   }
-  // The name as far as a NUL read in it, as a C string of it would be.
+  // The name as far as a NUL read in it, as a C string of it would be
+  // (the 16 bytes of text can always be read).
   size_t TextLength() const {
     size_t n = 0;
     while (n < len && text[n]) ++n;
@@ -221,7 +223,7 @@ void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
   while (!proc->inputFlags && c != '>') {
     NameCapture name{};
     ReadUntil(b, kClsAttrNameStop, false, proc, &name);
-    const uint16_t id = name.len && !name.tooLong ? LookupAttributeName(name.text, name.TextLength()) : 0;
+    const uint16_t id = name.len && !name.tooLong ? LookupAttributeNameWide(name.text, name.TextLength()) : 0;
     const bool record = proc->attributeCount < kMaxAttributes && id != 0;
     AttributeEntry *entry = record ? &proc->attributes[proc->attributeCount] : nullptr;
     if (entry) entry->id = id;
@@ -258,7 +260,11 @@ void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
 // (scan.cpp); the two change together.
 uint8_t ReadTagRest(TextBuf *b, Proc *proc) {
   const uint16_t start = ReadName(b, kClsTagName, proc);
-  const uint8_t id = LookupTagName(b->data + start, size_t(b->len - start));
+  // The buffer holds limit + 2 bytes: 16 of them can be read from the name
+  // on, unless it starts near the end.
+  const size_t len = size_t(b->len - start);
+  const uint8_t id = size_t(start) + 16 <= size_t(b->limit) + 2 ? LookupTagNameWide(b->data + start, len)
+                                                                  : LookupTagName(b->data + start, len);
   SkipBlanks(b, proc);
   const uint16_t c = PeekUnit(proc);
   if (c != '>' && c != '/') ReadAttributes(b, c, proc);
@@ -429,7 +435,7 @@ void DropSince(TextBuf *b, uint16_t start) {
   b->data[start] = 0;
 }
 
-uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
+uint16_t ReadNameSlow(TextBuf *b, uint16_t nameClass, Proc *proc) {
   StreamRecord *s = proc->stream;
   const uint16_t start = b->len;
   const bool bytes = ByteDecoding(proc);

@@ -8,6 +8,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <bit>
+#include <cstring>
+
 #include "frame/proc.h"
 #include "input/decode.h"
 
@@ -601,14 +604,33 @@ constexpr NameSlots kTagSlots = MakeSlots(1, kTagCount, TagRowName, kTagHashMult
 constexpr NameSlots kAttributeSlots =
     MakeSlots(0, kAttributeCount, AttributeRowName, kAttributeHashMultiplier);
 
-// The row position of the name (len bytes, no NUL among them), or -1.
-constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, uint64_t multiplier) {
-  if (len == 0 || len > t.longest) return -1;
-  const FoldedName f = FoldName(name, len);
+// The row position of a folded name of len bytes, or -1.
+constexpr int FindFolded(const FoldedName &f, size_t len, const NameSlots &t, uint64_t multiplier) {
   const unsigned row = t.row[HashSlot(f, len, multiplier)];
   if (row == 0) return -1;
   const FoldedName &want = t.names[row - 1];
   return f.w[0] == want.w[0] && f.w[1] == want.w[1] ? int(row - 1) : -1;
+}
+
+// The row position of the name (len bytes, no NUL among them), or -1.
+constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, uint64_t multiplier) {
+  if (len == 0 || len > t.longest) return -1;
+  return FindFolded(FoldName(name, len), len, t, multiplier);
+}
+
+// The same for a name from which 16 bytes can be read: two word loads, the
+// bytes past len masked off, in place of the byte loop. The words hold byte
+// k at bits 8 * (k % 8), as a little-endian load gives them.
+static_assert(std::endian::native == std::endian::little);
+static_assert(kHashedNameMax < 16);
+inline int FindHashedWide(const char *name, size_t len, const NameSlots &t, uint64_t multiplier) {
+  if (len == 0 || len > t.longest) return -1;
+  uint64_t lo, hi;
+  std::memcpy(&lo, name, 8);
+  std::memcpy(&hi, name + 8, 8);
+  if (len < 8) lo &= (uint64_t(1) << (len * 8)) - 1;
+  hi = len > 8 ? hi & ((uint64_t(1) << ((len - 8) * 8)) - 1) : 0;
+  return FindFolded(FoldedName{{FoldWord(lo), FoldWord(hi) | uint64_t(len) << 56}}, len, t, multiplier);
 }
 
 constexpr int FindTagRow(const char *name, size_t len) {
@@ -642,7 +664,8 @@ constexpr bool FoundExactly(int first, int count, NameAt nameAt, Hashed hashed) 
     for (const uint8_t c : tries) {
       edited[len - 1] = char(c);
       const int found = hashed(edited, len);
-      if (c == last ? found != i : (found >= 0 && CompareBytes<true>(edited, nameAt(found)) != 0)) return false;
+      const bool wrong = c == last ? found != i : found >= 0 && CompareBytes<true>(edited, nameAt(found)) != 0;
+      if (wrong) return false;
       edited[len - 1] = char(last);
       edited[len] = char(c);
       const int longer = hashed(edited, len + 1);
@@ -694,6 +717,16 @@ uint16_t LookupAttribute(const char *name) {
 
 uint16_t LookupAttributeName(const char *name, size_t len) {
   const int row = FindAttributeRow(name, len);
+  return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;
+}
+
+uint8_t LookupTagNameWide(const char *name, size_t len) {
+  const int row = FindHashedWide(name, len, kTagSlots, kTagHashMultiplier);
+  return row < 0 ? uint8_t{kTagNone} : uint8_t(row);
+}
+
+uint16_t LookupAttributeNameWide(const char *name, size_t len) {
+  const int row = FindHashedWide(name, len, kAttributeSlots, kAttributeHashMultiplier);
   return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;
 }
 uint16_t LookupEntity(const char *name) { return FindCode<false>(kEntityTable, name, 0); }

@@ -314,6 +314,10 @@ uint16_t LookupAttribute(const char *name);  // 0 when not found
 // has it.
 uint8_t LookupTagName(const char *name, size_t len);
 uint16_t LookupAttributeName(const char *name, size_t len);
+// The same when 16 bytes can be read from name on (those past len are not
+// looked at): two word loads in place of a loop over the bytes.
+uint8_t LookupTagNameWide(const char *name, size_t len);
+uint16_t LookupAttributeNameWide(const char *name, size_t len);
 uint16_t LookupEntity(const char *name);     // case-sensitive; 0 when not found
 uint16_t LookupCharset(const char *name);    // 0x1000 when not found
 uint16_t LookupUnit(const char *name);       // 0 when not found
