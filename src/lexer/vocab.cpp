@@ -506,16 +506,15 @@ static_assert(CountZeroEntities() == 11);
 
 // ---- Perfect hashes of the tag and attribute names ----
 
-// A name's key packs its length and its first, second, middle and last bytes
-// (A..Z folded); multiplied by an odd constant, its top bits pick a slot. The
-// constants were chosen so that every name of a table has a slot of its own
-// (checked below), so a lookup is one slot and one comparison of two words:
-// the folded name with its length. Slots and names are small and dense, so a
-// lookup touches few cache lines.
+// The folded name and its length, packed into two words, are multiplied by
+// an odd constant, and the top bits pick a slot. The constants were chosen so
+// that every name of a table has a slot of its own (checked below), so a
+// lookup is one slot and one comparison of the two words. Slots and names
+// are small and dense, so a lookup touches few cache lines.
 constexpr int kHashBits = 9;
 constexpr unsigned kHashSlots = 1u << kHashBits;
-constexpr uint64_t kTagHashMultiplier = 0x99f8b19b133278a3u;
-constexpr uint64_t kAttributeHashMultiplier = 0x1569fab0b3d44745u;
+constexpr uint64_t kTagHashMultiplier = 0x64d09f22979c2895u;
+constexpr uint64_t kAttributeHashMultiplier = 0x4b6104f59bddd5a9u;
 constexpr size_t kHashedNameMax = 15;  // bytes 0..14 of the two words; byte 15 holds the length
 constexpr int kHashedRowsMax = 128;
 
@@ -549,13 +548,10 @@ constexpr FoldedName FoldName(const char *name, size_t len) {
   return FoldedName{{FoldWord(lo), FoldWord(hi) | uint64_t(len) << 56}};
 }
 
-constexpr uint64_t ByteOf(const FoldedName &f, size_t k) { return (f.w[k >> 3] >> ((k & 7) * 8)) & 0xFF; }
-
-// len >= 1 (byte 1 of a one-byte name is 0).
-constexpr unsigned HashSlot(const FoldedName &f, size_t len, uint64_t multiplier) {
-  const uint64_t key = ByteOf(f, 0) | ByteOf(f, 1) << 8 | ByteOf(f, len - 1) << 16 | uint64_t(len) << 24 |
-                       ByteOf(f, len / 2) << 32;
-  return unsigned((key * multiplier) >> (64 - kHashBits));
+// The slot: the two words of the folded name (its length among them) mixed
+// by one multiplication.
+constexpr unsigned HashSlot(const FoldedName &f, uint64_t multiplier) {
+  return unsigned(((f.w[0] ^ f.w[1]) * multiplier) >> (64 - kHashBits));
 }
 
 constexpr size_t NameLength(const char *name) {
@@ -588,7 +584,7 @@ constexpr NameSlots MakeSlots(int first, int count, NameAt nameAt, uint64_t mult
     }
     for (size_t k = 0; k < len; ++k) t.lowered = t.lowered && FoldByte(uint8_t(name[k])) == uint8_t(name[k]);
     t.names[i] = FoldName(name, len);
-    const unsigned slot = HashSlot(t.names[i], len, multiplier);
+    const unsigned slot = HashSlot(t.names[i], multiplier);
     if (t.row[slot] != 0) t.perfect = false;
     t.row[slot] = uint8_t(i + 1);
     if (len > t.longest) t.longest = len;
@@ -604,9 +600,9 @@ constexpr NameSlots kTagSlots = MakeSlots(1, kTagCount, TagRowName, kTagHashMult
 constexpr NameSlots kAttributeSlots =
     MakeSlots(0, kAttributeCount, AttributeRowName, kAttributeHashMultiplier);
 
-// The row position of a folded name of len bytes, or -1.
-constexpr int FindFolded(const FoldedName &f, size_t len, const NameSlots &t, uint64_t multiplier) {
-  const unsigned row = t.row[HashSlot(f, len, multiplier)];
+// The row position of a folded name, or -1.
+constexpr int FindFolded(const FoldedName &f, const NameSlots &t, uint64_t multiplier) {
+  const unsigned row = t.row[HashSlot(f, multiplier)];
   if (row == 0) return -1;
   const FoldedName &want = t.names[row - 1];
   return f.w[0] == want.w[0] && f.w[1] == want.w[1] ? int(row - 1) : -1;
@@ -615,7 +611,7 @@ constexpr int FindFolded(const FoldedName &f, size_t len, const NameSlots &t, ui
 // The row position of the name (len bytes, no NUL among them), or -1.
 constexpr int FindHashed(const char *name, size_t len, const NameSlots &t, uint64_t multiplier) {
   if (len == 0 || len > t.longest) return -1;
-  return FindFolded(FoldName(name, len), len, t, multiplier);
+  return FindFolded(FoldName(name, len), t, multiplier);
 }
 
 // The same for a name from which 16 bytes can be read: two word loads, the
@@ -629,8 +625,8 @@ inline int FindHashedWide(const char *name, size_t len, const NameSlots &t, uint
   std::memcpy(&lo, name, 8);
   std::memcpy(&hi, name + 8, 8);
   if (len < 8) lo &= (uint64_t(1) << (len * 8)) - 1;
-  hi = len > 8 ? hi & ((uint64_t(1) << ((len - 8) * 8)) - 1) : 0;
-  return FindFolded(FoldedName{{FoldWord(lo), FoldWord(hi) | uint64_t(len) << 56}}, len, t, multiplier);
+  hi = len > 8 ? FoldWord(hi & ((uint64_t(1) << ((len - 8) * 8)) - 1)) : 0;
+  return FindFolded(FoldedName{{FoldWord(lo), hi | uint64_t(len) << 56}}, t, multiplier);
 }
 
 constexpr int FindTagRow(const char *name, size_t len) {
