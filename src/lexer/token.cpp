@@ -216,13 +216,35 @@ void ReadAttributeValue(TextBuf *b, bool keep, Proc *proc) {
   }
 }
 
+// An attribute name up to what ends it: the usual one, ended by an ASCII
+// byte in the stream buffer, here; any other by ReadUntil, from the start.
+inline void ReadAttributeName(TextBuf *b, Proc *proc, NameCapture *name) {
+  StreamRecord *s = proc->stream;
+  if (s->remaining > 0 && !proc->inputFlags && ByteDecoding(proc)) {
+    const uint8_t *run = s->next;
+    const uint8_t *end = run + s->remaining;
+    const uint8_t *p = ScanRun(run, end, kClsAttrNameStop);
+    if (p < end && *p < 0x80) {
+      if (p != run) {
+        AppendRun(b, run, size_t(p - run));
+        name->AddRun(run, size_t(p - run));
+        s->next = p;
+        s->remaining = int16_t(end - p);
+      }
+      b->data[b->len] = 0;
+      return;
+    }
+  }
+  ReadUntil(b, kClsAttrNameStop, false, proc, name);
+}
+
 // The attributes of a tag, up to its ">". Twin: ScanStep's kSubAttr to
 // kSubAfterAttrName and kSubAfterValue (scan.cpp); the two change together.
 void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
   StreamRecord *s = proc->stream;
   while (!proc->inputFlags && c != '>') {
     NameCapture name{};
-    ReadUntil(b, kClsAttrNameStop, false, proc, &name);
+    ReadAttributeName(b, proc, &name);
     const uint16_t id = name.len && !name.tooLong ? LookupAttributeNameWide(name.text, name.TextLength()) : 0;
     const bool record = proc->attributeCount < kMaxAttributes && id != 0;
     AttributeEntry *entry = record ? &proc->attributes[proc->attributeCount] : nullptr;
