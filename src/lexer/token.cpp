@@ -553,16 +553,12 @@ uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) 
   return ReadToken(token, buffer, size, proc);
 }
 
-uint16_t GetAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
-  if (size == 0) return 0;
-  buffer[0] = 0;
-  const uint16_t count = proc->attributeCount < kMaxAttributes ? proc->attributeCount : kMaxAttributes;
-  const AttributeEntry *entry = nullptr;
-  for (uint16_t i = 0; i < count && !entry; ++i)
-    if (proc->attributes[i].id == id && proc->attributes[i].valuePos != 0) entry = &proc->attributes[i];
-  if (!entry) return 0;
-  // The value is read again where the tag had it, whatever state the read
-  // call is in (a stop may already be requested), and everything is put back.
+namespace {
+
+// The value is read again where the tag had it, whatever state the read
+// call is in (a stop may already be requested), and everything is put back.
+// Out of line: most questions find no attribute.
+[[gnu::noinline]] void ReadValueAgain(const AttributeEntry *entry, char *buffer, uint16_t size, Proc *proc) {
   StreamRecord *s = proc->stream;
   const uint16_t flags = proc->inputFlags;
   const uint32_t here = Tell(s);
@@ -573,7 +569,22 @@ uint16_t GetAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
   SeekTo(s, here);
   proc->inputFlags = flags;
   buffer[b.len] = 0;
-  return 1;
+}
+
+}  // namespace
+
+uint16_t GetAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
+  if (size == 0) return 0;
+  buffer[0] = 0;
+  const uint16_t count = proc->attributeCount < kMaxAttributes ? proc->attributeCount : kMaxAttributes;
+  for (uint16_t i = 0; i < count; ++i) {
+    const AttributeEntry *entry = &proc->attributes[i];
+    if (entry->id == id && entry->valuePos != 0) {
+      ReadValueAgain(entry, buffer, size, proc);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 uint16_t HasAttribute(uint16_t id, Proc *proc) {
