@@ -152,10 +152,12 @@ inline uint16_t TakeUnit(Proc *proc) { return DecodeCharInline(proc); }
 // many bytes it has). Returns the index where the name starts.
 uint16_t ReadNameSlow(TextBuf *b, uint16_t nameClass, Proc *proc);
 
-// The usual name, ended by an ASCII byte in the stream buffer, is read here;
-// any other goes to ReadNameSlow, from the same place.
-inline uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
+// The usual name, ended by an ASCII byte in the stream buffer, is read here
+// and the bytes it was taken from are returned (b->len - *start of them);
+// any other goes to ReadNameSlow, from the same place, and gives null.
+inline const uint8_t *ReadNameFrom(TextBuf *b, uint16_t nameClass, Proc *proc, uint16_t *start) {
   StreamRecord *s = proc->stream;
+  *start = b->len;
   if (s->remaining > 0 && !proc->inputFlags && ByteDecoding(proc)) {
     const uint8_t *run = s->next;
     const uint8_t *bufferEnd = run + s->remaining;
@@ -164,17 +166,30 @@ inline uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
     const uint8_t *p = run;
     while (p < end && (kCharClasses.v[*p] & nameClass)) ++p;
     if (p < bufferEnd && *p < 0x80) {  // the limit or an ASCII byte ended it
-      const uint16_t start = b->len;
       if (p != run) {
         AppendRun(b, run, size_t(p - run));
         s->next = p;
         s->remaining = int16_t(bufferEnd - p);
       }
       b->data[b->len] = 0;
-      return start;
+      return run;
     }
   }
-  return ReadNameSlow(b, nameClass, proc);
+  *start = ReadNameSlow(b, nameClass, proc);
+  return nullptr;
+}
+
+inline uint16_t ReadName(TextBuf *b, uint16_t nameClass, Proc *proc) {
+  uint16_t start;
+  ReadNameFrom(b, nameClass, proc, &start);
+  return start;
+}
+
+// Whether 16 bytes can be read from p on within the stream buffer (bytes
+// past what the host delivered are old, but there).
+inline bool SixteenInStreamBuffer(const StreamRecord *s, const uint8_t *p) {
+  const uintptr_t at = uintptr_t(p), begin = uintptr_t(s->buffer);
+  return at >= begin && at + 16 <= begin + sizeof s->buffer;
 }
 
 }  // namespace hf

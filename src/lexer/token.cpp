@@ -217,8 +217,9 @@ void ReadAttributeValue(TextBuf *b, bool keep, Proc *proc) {
 }
 
 // An attribute name up to what ends it: the usual one, ended by an ASCII
-// byte in the stream buffer, here; any other by ReadUntil, from the start.
-inline void ReadAttributeName(TextBuf *b, Proc *proc, NameCapture *name) {
+// byte in the stream buffer, here, giving the bytes it was taken from; any
+// other by ReadUntil, from the start, giving null.
+inline const uint8_t *ReadAttributeName(TextBuf *b, Proc *proc, NameCapture *name) {
   StreamRecord *s = proc->stream;
   if (s->remaining > 0 && !proc->inputFlags && ByteDecoding(proc)) {
     const uint8_t *run = s->next;
@@ -232,10 +233,11 @@ inline void ReadAttributeName(TextBuf *b, Proc *proc, NameCapture *name) {
         s->remaining = int16_t(end - p);
       }
       b->data[b->len] = 0;
-      return;
+      return run;
     }
   }
   ReadUntil(b, kClsAttrNameStop, false, proc, name);
+  return nullptr;
 }
 
 // The attributes of a tag, up to its ">". Twin: ScanStep's kSubAttr to
@@ -244,8 +246,11 @@ void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
   StreamRecord *s = proc->stream;
   while (!proc->inputFlags && c != '>') {
     NameCapture name{};
-    ReadAttributeName(b, proc, &name);
-    const uint16_t id = name.len && !name.tooLong ? LookupAttributeNameWide(name.text, name.TextLength()) : 0;
+    const uint8_t *source = ReadAttributeName(b, proc, &name);
+    // Looked up where the stream buffer has the name, as the tag name is.
+    const char *at =
+        source && SixteenInStreamBuffer(s, source) ? reinterpret_cast<const char *>(source) : name.text;
+    const uint16_t id = name.len && !name.tooLong ? LookupAttributeNameWide(at, name.TextLength()) : 0;
     const bool record = proc->attributeCount < kMaxAttributes && id != 0;
     AttributeEntry *entry = record ? &proc->attributes[proc->attributeCount] : nullptr;
     if (entry) entry->id = id;
@@ -281,16 +286,19 @@ void ReadAttributes(TextBuf *b, uint16_t c, Proc *proc) {
 // closing ">". Twin: ScanStep's kSubTagName, kSubAfterName and kSubUntilGt
 // (scan.cpp); the two change together.
 uint8_t ReadTagRest(TextBuf *b, Proc *proc) {
-  const uint16_t start = ReadName(b, kClsTagName, proc);
-  // The buffer holds limit + 2 bytes: 16 of them can be read from the name
-  // on, unless it starts near the end.
+  uint16_t start;
+  const uint8_t *source = ReadNameFrom(b, kClsTagName, proc, &start);
+  // The name is looked up where the stream buffer has it when it came from
+  // there: words loaded from bytes just stored one by one would wait for the
+  // stores.
   const size_t len = size_t(b->len - start);
-  const uint8_t id = size_t(start) + 16 <= size_t(b->limit) + 2 ? LookupTagNameWide(b->data + start, len)
-                                                                  : LookupTagName(b->data + start, len);
+  StreamRecord *s = proc->stream;
+  const uint8_t id = source && SixteenInStreamBuffer(s, source)
+                         ? LookupTagNameWide(reinterpret_cast<const char *>(source), len)
+                         : LookupTagName(b->data + start, len);
   SkipBlanks(b, proc);
   const uint16_t c = PeekUnit(proc);
   if (c != '>' && c != '/') ReadAttributes(b, c, proc);
-  StreamRecord *s = proc->stream;
   if (s->remaining > 0 && *s->next == '>' && !proc->inputFlags && ByteDecoding(proc)) {
     ++s->next, --s->remaining;  // the usual end, as ReadUntil would take it
     Append(b, '>');
