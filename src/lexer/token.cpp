@@ -13,6 +13,13 @@
 #include "lexer/scan.h"
 #include "lexer/vocab.h"
 
+// Functions kept out of line: their callers' common cases stay small.
+#if defined(_MSC_VER)
+#define HF_OUT_OF_LINE __declspec(noinline)
+#else
+#define HF_OUT_OF_LINE __attribute__((noinline))
+#endif
+
 namespace hf {
 
 namespace {
@@ -394,7 +401,7 @@ void Recover(TokenRecord *token, TextBuf *b, uint32_t afterLt, Proc *proc) {
 // is already known to run to the end of the input; when the reader finds it
 // does, the "<" is text and the scanner learns of it. Kept out of line, so
 // that NextToken stays small for the text characters.
-[[gnu::noinline]] void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
   TextBuf text{buffer, 0, size, 0, false};
   TextBuf *b = &text;
   const uint32_t afterLt = Tell(proc->stream);
@@ -505,13 +512,8 @@ uint16_t ReadNameSlow(TextBuf *b, uint16_t nameClass, Proc *proc) {
   return start;
 }
 
-// Kept out of NextToken, whose commonest tokens then need none of the setup
-// of the readers below.
-#if defined(_MSC_VER)
-#define HF_OUT_OF_LINE __declspec(noinline)
-#else
-#define HF_OUT_OF_LINE __attribute__((noinline))
-#endif
+// ReadToken is kept out of NextToken, whose commonest tokens then need none
+// of the setup of the readers below.
 
 namespace {
 
@@ -566,7 +568,7 @@ namespace {
 // The value is read again where the tag had it, whatever state the read
 // call is in (a stop may already be requested), and everything is put back.
 // Out of line: most questions find no attribute.
-[[gnu::noinline]] void ReadValueAgain(const AttributeEntry *entry, char *buffer, uint16_t size, Proc *proc) {
+HF_OUT_OF_LINE void ReadValueAgain(const AttributeEntry *entry, char *buffer, uint16_t size, Proc *proc) {
   StreamRecord *s = proc->stream;
   const uint16_t flags = proc->inputFlags;
   const uint32_t here = Tell(s);
