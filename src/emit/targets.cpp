@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "emit/emit.h"
+#include "frame/alloc.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 
@@ -15,16 +16,19 @@ int32_t RegisterString(const char *text, Proc *proc) {
   size_t n = std::strlen(text);
   if (n == 0) return -1;
   if (n > kMaxChars) n = kMaxChars;
-  // The block is as long as the wide text: the allocation layer zeroes every
-  // block, and most texts (addresses, names) are short, so a block of the
-  // longest size would cost a clearing of 4 KB for each of them.
-  auto *wide = reinterpret_cast<uint16_t *>(ScratchAlloc(proc, (n + 1) * sizeof(uint16_t)));
-  if (!wide) return -1;
+  // The wide text is built on the stack: a heap block per registered text
+  // (every link, anchor name and image) cost more than the copy. The
+  // allocation layer is still asked, so that a failing layer fails this
+  // request as it failed the block.
+  uint16_t wide[kMaxChars + 1];
+  if (!MemGrant()) {
+    proc->inputFlags |= kInputNoMemory;
+    return -1;
+  }
   for (size_t i = 0; i < n; ++i) wide[i] = uint8_t(text[i]);
   wide[n] = 0;
   uint32_t id = 0;
   SoRegisterText(proc, wide, uint32_t(n), &id);
-  ScratchFree(wide);
   return int32_t(id);
 }
 

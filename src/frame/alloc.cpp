@@ -89,6 +89,8 @@ void *MemRealloc(void *block, size_t size) {
   return BlockOf(base);
 }
 
+bool MemGrant() { return !ShouldFail(); }
+
 void MemFree(void *block) {
   if (!block) return;
   --g_live;

@@ -13,6 +13,11 @@ void *MemAlloc(size_t size);
 // in which case the old block is untouched.
 void *MemRealloc(void *block, size_t size);
 void MemFree(void *block);
+// One request counted and failed exactly as MemAlloc counts and fails it,
+// without a block: for a caller that works in a buffer of its own (on its
+// stack) where it would otherwise take a short-lived block, so that a
+// failing layer still fails it at the same request. True when granted.
+bool MemGrant();
 
 // Test hooks. FailAllocationAt(n) makes the n-th allocation or reallocation
 // from now on fail (n = 1 is the next one); 0 turns failures off.
