@@ -458,10 +458,31 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
   }
 }
 
+// Clears the tag text a token left, up to its first NUL (the rest of the
+// buffer is clean), a word at a time: the usual text is a few words long,
+// and a length scan and a clearing by call cost more than the clearing.
 void ClearTagText(char *buffer, uint16_t size) {
   if (!buffer[0]) return;
-  if (size > 1 && !buffer[1]) buffer[0] = 0;  // a one-character text, the usual "<" or "&"
-  else std::memset(buffer, 0, strnlen(buffer, size));
+  size_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, buffer + i, 8);
+    const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    if (zeros) {
+      // The lowest marked byte is the first NUL: the bytes before it are
+      // cleared, it and those after it stay as they are.
+      const unsigned before = unsigned(__builtin_ctzll(zeros)) >> 3;
+      word &= ~0ull << (8 * before);
+      std::memcpy(buffer + i, &word, 8);
+      return;
+    }
+    std::memset(buffer + i, 0, 8);
+  }
+#endif
+  for (; i < size && buffer[i]; ++i) buffer[i] = 0;
 }
 
 }  // namespace
