@@ -74,4 +74,10 @@ uint8_t *ScratchAlloc(Proc *proc, size_t size) {
 
 void ScratchFree(void *block) { MemFree(block); }
 
+bool GrantScratch(Proc *proc) {
+  if (MemGrant()) return true;
+  proc->inputFlags |= kInputNoMemory;
+  return false;
+}
+
 }  // namespace hf

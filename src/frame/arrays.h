@@ -23,6 +23,11 @@ void FreeArray(RecordArray *array);
 // on failure.
 uint8_t *ScratchAlloc(Proc *proc, size_t size);
 void ScratchFree(void *block);
+// For a short-lived buffer the caller keeps on its own stack in place of a
+// scratch block: the allocation layer is asked as for the block, and a
+// refusal marks the lack of memory and returns false, as a failed
+// ScratchAlloc does.
+bool GrantScratch(Proc *proc);
 
 constexpr size_t kScratchSize = 2102;  // tag text and attribute value buffers
 constexpr uint16_t kBufferLimit = 2100;

@@ -301,14 +301,12 @@ void EmitItemLabel(uint16_t label, Proc *proc) {
     EmitUnicodeChar(kBulletDisc, proc);
   } else if ((record->kind & kListKindMask) == kListOrdered) {
     // Without a buffer the number, its "." and the tab are left out.
-    char *number = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
-    shown = number != nullptr;
-    if (number) {
-      number[0] = 0;
+    char number[kScratchSize] = {};
+    shown = GrantScratch(proc);
+    if (shown) {
       NumberText(s.listLevel, number, kBufferLimit, proc);
       EmitString(number, proc);
       EmitUnicodeChar('.', proc);
-      ScratchFree(number);
     }
   } else {
     EmitUnicodeChar(label, proc);

@@ -179,8 +179,9 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
   if (!rec) return kNoTable;
   if (row >= rec->rowCount) return 1;
   if (row == 0 && (rec->tableFlags & kRulesGroups)) rec->tableFlags |= kGroupRulePending;
-  char *text = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
-  if (!text) return kNoTable;
+  // The row's tag text, on the stack: one is read for every row.
+  char text[kScratchSize] = {};
+  if (!GrantScratch(proc)) return kNoTable;
   SkipBlanks(proc);
   rec->rowHeight = 0;
   rec->rowBackground = rec->defaultBackground;
@@ -197,7 +198,6 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
     rec->columnBackgrounds[c] = 0;
   }
   if (rr.counter >= columns) {
-    ScratchFree(text);
     return 0;
   }
   const bool deepest = TableDepth(uint16_t(proc->save.currentTable), proc) >= kMaxTableDepth;
@@ -211,13 +211,12 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
     if (!(t.flags & (kTokStart | kTokEnd))) continue;
     if (RowTag(rec, row, rr, t, before, deepest, proc)) break;
   }
-  ScratchFree(text);
   return 0;
 }
 
 void SkipNestedTable(Proc *proc) {
-  char *text = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
-  if (!text) return;
+  char text[kScratchSize] = {};
+  if (!GrantScratch(proc)) return;
   uint32_t depth = 1;
   while (Reading(proc) && depth > 0) {
     SkipTableText(proc);  // only its tags count
@@ -229,7 +228,6 @@ void SkipNestedTable(Proc *proc) {
     if (t.flags & kTokStart) ++depth;
     if (t.flags & kTokEnd) --depth;
   }
-  ScratchFree(text);
 }
 
 namespace {

@@ -124,8 +124,8 @@ bool IsDocumentFrame(uint8_t tag) { return tag == kTagHtml || tag == kTagBody ||
 // a set (whether or not the set could be applied).
 void LookAheadForCharset(Proc *proc) {
   if (proc->inputFlags || !AttributeBuffer(proc)) return;
-  char *text = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
-  if (!text) return;
+  char text[kScratchSize] = {};
+  if (!GrantScratch(proc)) return;
   // The head tag keeps its attribute entries.
   AttributeEntry saved[kMaxAttributes];
   std::memcpy(saved, proc->attributes, sizeof saved);
@@ -146,7 +146,6 @@ void LookAheadForCharset(Proc *proc) {
   proc->inputFlags &= kInputNoMemory;
   std::memcpy(proc->attributes, saved, sizeof saved);
   proc->attributeCount = savedCount;
-  ScratchFree(text);
 }
 
 // The property id of a meta name; names outside the table are other values.
@@ -193,8 +192,8 @@ void StartMeta(TokenRecord *, Proc *proc) {
   // A named value becomes a document property.
   char *name = AttributeBuffer(proc);
   if (!name || !ReadValue(kAttrName, name, kBufferLimit, proc)) return;
-  char *content = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
-  if (!content) return;
+  char content[kScratchSize] = {};
+  if (!GrantScratch(proc)) return;
   if (ReadValue(kAttrContent, content, kBufferLimit, proc)) {
     SaveData &s = proc->save;
     const uint32_t id = MetaPropertyId(name);
@@ -209,7 +208,6 @@ void StartMeta(TokenRecord *, Proc *proc) {
     EmitPropertyString(content, proc);
     SoRangeEnd(proc, SO_RANGE_PROPERTY, s.annotationId);
   }
-  ScratchFree(content);
 }
 
 void StartBase(TokenRecord *, Proc *proc) {

@@ -122,8 +122,8 @@ int ImpliedCloseTarget(const TokenRecord &t, const Proc *proc) {
 void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
   SaveData &s = proc->save;
   s.lastChar = 0;
-  char *text = reinterpret_cast<char *>(ScratchAlloc(proc, kScratchSize));
-  if (!text) return;
+  char text[kScratchSize] = {};
+  if (!GrantScratch(proc)) return;
   const uint32_t here = Tell(proc->stream);
   const uint16_t endAtEntry = proc->inputFlags & kInputEnd;
 
@@ -186,7 +186,6 @@ void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
   }
   SeekPosition(proc, here);
   proc->inputFlags = uint16_t((proc->inputFlags & ~kInputEnd) | endAtEntry);
-  ScratchFree(text);
 }
 
 // Saves the state of the text around a table into its record and gives the
