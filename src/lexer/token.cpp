@@ -458,12 +458,20 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
   }
 }
 
-// Clears the tag text a token left, up to its first NUL (the rest of the
-// buffer is clean), a word at a time: the usual text is a few words long,
-// and a length scan and a clearing by call cost more than the clearing.
+// Clears the tag text a token left, up to its first NUL, without a length
+// scan or a clearing call, which cost more than the clearing itself.
 void ClearTagText(char *buffer, uint16_t size) {
   if (!buffer[0]) return;
   size_t i = 0;
+  // Most texts end within 32 bytes: two fixed stores clear them (and the
+  // bytes after the NUL up to there, which no reader looks at); a longer
+  // text is cleared on a word at a time.
+  if (size >= 32) {
+    const bool longer = buffer[31] != 0;
+    std::memset(buffer, 0, 32);
+    if (!longer) return;
+    i = 32;
+  }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
