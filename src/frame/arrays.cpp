@@ -46,12 +46,6 @@ void *ArrayAppend(Proc *proc, RecordArray *array, uint16_t *position) {
   return ArrayGet(array, at);
 }
 
-void *ArrayGet(RecordArray *array, uint32_t position) {
-  if (position >= array->count || !array->storage) return nullptr;
-  if (!array->cached) array->cached = array->storage;
-  return array->cached + size_t(position) * array->elementSize;
-}
-
 void ReleaseArrays(Proc *proc) {
   proc->tableArray.cached = nullptr;
   proc->levelPool.cached = nullptr;

@@ -12,8 +12,13 @@ void InitArray(RecordArray *array, uint32_t elementSize, uint16_t step);
 // when it holds 0xFFFF records (every position there is).
 void *ArrayAppend(Proc *proc, RecordArray *array, uint16_t *position);
 // The record at position, or null at or beyond the count. The address is
-// valid until the array next grows.
-void *ArrayGet(RecordArray *array, uint32_t position);
+// valid until the array next grows. Inline: the formatting levels and the
+// tables fetch records at every tag.
+inline void *ArrayGet(RecordArray *array, uint32_t position) {
+  if (position >= array->count || !array->storage) return nullptr;
+  if (!array->cached) array->cached = array->storage;
+  return array->cached + size_t(position) * array->elementSize;
+}
 // Drops the cached base pointers of the three arrays.
 void ReleaseArrays(Proc *proc);
 // Frees the storage and zeroes capacity, count and pointers.
