@@ -249,20 +249,19 @@ void ResendState(Proc *proc) {
 // attribute value buffer). A block kept by an earlier call of this document
 // is used again without clearing it: the tag text buffer is clean between
 // tokens, and a value is always read into the attribute buffer before it is
-// looked at. The request still goes to the allocation layer (as a resize to
-// the block's own size), so that a failing layer fails the call exactly as
-// it fails a fresh block.
+// looked at. The request still goes to the allocation layer, so that a
+// failing layer fails the call exactly as it fails a fresh block.
 uint8_t *TakeScratch(Proc *proc, int which) {
   StreamRecord *s = proc->stream;
   uint8_t *kept = s->keptScratch[which];
   if (!kept) return ScratchAlloc(proc, kScratchSize);
   s->keptScratch[which] = nullptr;
-  auto *block = static_cast<uint8_t *>(MemRealloc(kept, kScratchSize));
-  if (!block) {
+  if (!MemGrant()) {
     MemFree(kept);
     proc->inputFlags |= kInputNoMemory;
+    return nullptr;
   }
-  return block;
+  return kept;
 }
 
 void KeepScratch(Proc *proc, int which, uint8_t *block) {
