@@ -3,6 +3,10 @@
 // point at.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "emit/emit.h"
 #include "frame/alloc.h"
 #include "frame/arrays.h"
@@ -25,7 +29,17 @@ int32_t RegisterString(const char *text, Proc *proc) {
     proc->inputFlags |= kInputNoMemory;
     return -1;
   }
-  for (size_t i = 0; i < n; ++i) wide[i] = uint8_t(text[i]);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes widened at a time: addresses are tens of bytes long.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < n; ++i) wide[i] = uint8_t(text[i]);
   wide[n] = 0;
   uint32_t id = 0;
   SoRegisterText(proc, wide, uint32_t(n), &id);
