@@ -153,6 +153,34 @@ TEST(FrameTest, AllocationFailureIsReportedAndNothingLeaks) {
   hf::ScratchFree(block);
 }
 
+// A grant is a request like any other: counted, failed where the chosen
+// request fails, and holding no block either way.
+TEST(FrameTest, GrantsAreCountedAndFailedAsAllocations) {
+  ProcHolder h;
+  const int64_t live = hf::LiveBlocks();
+  uint64_t before = hf::AllocationCount();
+  EXPECT_TRUE(hf::GrantScratch(h.proc));
+  EXPECT_EQ(hf::AllocationCount() - before, 1u);
+  EXPECT_FALSE(h.proc->inputFlags & hf::kInputNoMemory);
+
+  // The second request from now fails: a block first, then the grant.
+  hf::FailAllocationAt(2);
+  void *block = hf::MemAlloc(16);
+  EXPECT_NE(block, nullptr);
+  EXPECT_FALSE(hf::GrantScratch(h.proc));
+  EXPECT_TRUE(h.proc->inputFlags & hf::kInputNoMemory);
+  EXPECT_TRUE(hf::MemGrant());  // only that one request
+  hf::MemFree(block);
+
+  // An exhausted layer refuses every grant until failures are turned off.
+  hf::FailAllocationsFrom(1);
+  EXPECT_FALSE(hf::MemGrant());
+  EXPECT_FALSE(hf::MemGrant());
+  hf::FailAllocationsFrom(0);
+  EXPECT_TRUE(hf::MemGrant());
+  EXPECT_EQ(hf::LiveBlocks(), live);
+}
+
 }  // namespace
 
 namespace {
