@@ -463,14 +463,14 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
 void ClearTagText(char *buffer, uint16_t size) {
   if (!buffer[0]) return;
   size_t i = 0;
-  // Most texts end within 32 bytes: two fixed stores clear them (and the
+  // Most texts end within 64 bytes: fixed stores clear them (and the
   // bytes after the NUL up to there, which no reader looks at); a longer
   // text is cleared on a word at a time.
-  if (size >= 32) {
-    const bool longer = buffer[31] != 0;
-    std::memset(buffer, 0, 32);
+  if (size >= 64) {
+    const bool longer = buffer[63] != 0;
+    std::memset(buffer, 0, 64);
     if (!longer) return;
-    i = 32;
+    i = 64;
   }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr uint64_t kOnes = 0x0101010101010101ull;
