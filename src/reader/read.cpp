@@ -185,7 +185,7 @@ void HandleTag(TokenRecord *token, const char *tagText, Proc *proc) {
   if (IsIgnoredTableTag(*token, proc)) return;
   // Most tags carry no id: the attribute entries say so without reading
   // anything. The look-up that fails leaves an empty attribute buffer.
-  if (HasAttribute(kAttrId, proc)) MakeIdBookmark(proc);
+  if (proc->attributeCount && HasAttribute(kAttrId, proc)) MakeIdBookmark(proc);
   else proc->attrBuffer[0] = 0;
   if (token->tag == kTagNone) return;
 
