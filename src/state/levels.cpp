@@ -89,11 +89,6 @@ bool MergedLevel(const FormatLevel *style, Proc *proc, int16_t *level) {
 
 }  // namespace
 
-FormatLevel *LevelRecord(int16_t level, Proc *proc) {
-  if (level < 0) return nullptr;
-  return static_cast<FormatLevel *>(ArrayGet(&proc->levelPool, uint32_t(level)));
-}
-
 namespace {
 
 // A hash of exactly the fields that make two levels the same.

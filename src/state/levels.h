@@ -6,6 +6,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "frame/arrays.h"
 #include "frame/proc.h"
 
 namespace hf {
@@ -13,7 +14,10 @@ namespace hf {
 // Options of TransitionFormatting.
 constexpr uint32_t kTransitionFromNone = 0x02;
 
-FormatLevel *LevelRecord(int16_t level, Proc *proc);
+inline FormatLevel *LevelRecord(int16_t level, Proc *proc) {
+  if (level < 0) return nullptr;
+  return static_cast<FormatLevel *>(ArrayGet(&proc->levelPool, uint32_t(level)));
+}
 // Frees the index over the level pool (at stream open and close).
 void FreeLevelIndex(Proc *proc);
 // Finds an equal level (all fields but the style number and spares) or adds

@@ -44,28 +44,11 @@ int16_t PopElement(ElementEntry *entry, Proc *proc) {
   return index;
 }
 
-int16_t PeekElement(uint8_t *tag, uint8_t *flags, int16_t *level, uint8_t *style, Proc *proc) {
-  int16_t top = ElementTop(proc);
-  ElementEntry e = {0, 0, -1, 0, 0};
-  if (top >= 0) e = proc->save.elements[top];
-  if (tag) *tag = e.tag;
-  if (flags) *flags = e.flags;
-  if (level) *level = e.level;
-  if (style) *style = e.style;
-  return top;
-}
-
 void RemoveElementAt(int index, Proc *proc) {
   int top = ElementTop(proc);
   if (index < 0 || index > top) return;
   for (int i = index; i < top; ++i) proc->save.elements[i] = proc->save.elements[i + 1];
   proc->save.elementTop = int16_t(top - 1);
-}
-
-FormatLevel *CurrentLevel(Proc *proc) {
-  int16_t level = -1;
-  if (PeekElement(nullptr, nullptr, &level, nullptr, proc) < 0) return nullptr;
-  return LevelRecord(level, proc);
 }
 
 }  // namespace hf

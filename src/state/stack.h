@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "frame/proc.h"
+#include "state/levels.h"
 
 namespace hf {
 
@@ -27,10 +28,23 @@ inline int16_t ElementTop(const Proc *proc) {
   return (top >= 0 && top < kElementStackSize) ? top : int16_t(-1);
 }
 // The top index; each output may be null. Empty stack: 0, 0, -1, 0.
-int16_t PeekElement(uint8_t *tag, uint8_t *flags, int16_t *level, uint8_t *style, Proc *proc);
+inline int16_t PeekElement(uint8_t *tag, uint8_t *flags, int16_t *level, uint8_t *style, Proc *proc) {
+  const int16_t top = ElementTop(proc);
+  ElementEntry e = {0, 0, -1, 0, 0};
+  if (top >= 0) e = proc->save.elements[top];
+  if (tag) *tag = e.tag;
+  if (flags) *flags = e.flags;
+  if (level) *level = e.level;
+  if (style) *style = e.style;
+  return top;
+}
 // Removes one entry without any output call.
 void RemoveElementAt(int index, Proc *proc);
 // The formatting level of the top entry, or null.
-FormatLevel *CurrentLevel(Proc *proc);
+inline FormatLevel *CurrentLevel(Proc *proc) {
+  int16_t level = -1;
+  if (PeekElement(nullptr, nullptr, &level, nullptr, proc) < 0) return nullptr;
+  return LevelRecord(level, proc);
+}
 
 }  // namespace hf
