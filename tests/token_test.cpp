@@ -10,6 +10,7 @@
 #include "frame/arrays.h"
 #include "input/decode.h"
 #include "input/stream.h"
+#include "lexer/chars.h"
 #include "lexer/token.h"
 #include "lexer/vocab.h"
 #include "mem_stream.h"
@@ -278,6 +279,14 @@ TEST(Token, TagsReadTheSameWhereverTheBufferEnds) {
        {{kAttrAlt, "\xE9\x14x"}, {kAttrTitle, "\xE9"}, {kAttrSrc, "a\xE9" "b"}}},
       {"<Blockquote\xC3\xA9 CellPadding=3>", 0x3027, "<blockquote>", "<Blockquote\xE9 CellPadding=3>",
        {{kAttrCellpadding, "3"}}},
+      // Long values: their stops lie past the first sixteen bytes.
+      {"<a href=\"http://example.com/a/b/c?x=1&amp;y=2\r\nz/\xC3\xA9long-tail-of-the-path\" "
+       "title='a rather long title with \"quotes\" &lt; in it'>",
+       0x3027, "<a>",
+       "<a href=\"http://example.com/a/b/c?x=1&amp;y=2z/\xE9long-tail-of-the-path\" "
+       "title='a rather long title with \"quotes\" &lt; in it'>",
+       {{kAttrHref, "http://example.com/a/b/c?x=1&y=2z/\xE9long-tail-of-the-path"},
+        {kAttrTitle, "a rather long title with \"quotes\" < in it"}}},
   };
   for (const Case &c : cases) {
     for (uint32_t chunk = 1; chunk <= c.doc.size() + 1; ++chunk) {
@@ -298,6 +307,26 @@ TEST(Token, TagsReadTheSameWhereverTheBufferEnds) {
         EXPECT_EQ(GetAttribute(a.id, value, sizeof value, f.proc), a.value ? 1 : 0)
             << c.doc << " " << a.id;
         EXPECT_EQ(std::string(value), a.value ? a.value : "") << c.doc << " chunk " << chunk;
+      }
+    }
+  }
+}
+
+// The run of a quoted value ends where the class table says, whatever byte
+// ends it and wherever it stands from the start of the run.
+TEST(Token, QuotedValueRunsEndAtTheirStops) {
+  for (const uint8_t quote : {uint8_t('"'), uint8_t('\'')}) {
+    const uint16_t stops = quote == '"' ? kClsDoubleRunStop : kClsSingleRunStop;
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < 40; ++at) {
+        uint8_t run[40];
+        std::memset(run, 'a', sizeof run);
+        run[at] = uint8_t(byte);
+        for (size_t len : {at, at + 1, sizeof run}) {
+          if (len > sizeof run) continue;
+          EXPECT_EQ(ScanQuotedRun(run, run + len, quote), ScanRun(run, run + len, stops))
+              << "quote " << quote << " byte " << byte << " at " << at << " len " << len;
+        }
       }
     }
   }

@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/proc.h"
 #include "input/decode_inline.h"
 
@@ -126,6 +130,29 @@ inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t sto
   }
   while (p < end && !(kCharClasses.v[*p] & mask)) ++p;
   return p;
+}
+
+// ScanRun for the run stops of a value quoted by `quote` ('"' or '\''): the
+// quote, "&", a line break or a byte of 0x80 or more. Values are often long
+// (addresses, lists of class names), so sixteen bytes are tested at a time
+// where sixteen remain before end.
+inline const uint8_t *ScanQuotedRun(const uint8_t *p, const uint8_t *end, uint8_t quote) {
+#if defined(__SSE2__)
+  const __m128i q = _mm_set1_epi8(char(quote));
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, amp)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    // The sign bits: the stops and every byte of 0x80 or more.
+    const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(hit, v)));
+    if (mask) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  return ScanRun(p, end, quote == '"' ? kClsDoubleRunStop : kClsSingleRunStop);
 }
 
 // Takes back what was appended from `start` on (the bytes become zero).

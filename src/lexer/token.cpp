@@ -171,7 +171,7 @@ void ReadQuotedValue(TextBuf *b, bool keep, Proc *proc) {
       // reference below. Anything else is left to the reading below.
       const uint8_t *run = s->next;
       const uint8_t *end = run + s->remaining;
-      const uint8_t *p = ScanRun(run, end, runStops);
+      const uint8_t *p = ScanQuotedRun(run, end, uint8_t(q));
       if (p < end && *p < 0x80) {
         if (p != run) {
           AppendRun(b, run, size_t(p - run));
