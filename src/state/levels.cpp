@@ -45,12 +45,12 @@ bool SameLevel(const FormatLevel &a, const FormatLevel &b) {
          a.indent == b.indent && a.font == b.font;
 }
 
+// Only the attributes that differ are visited, lowest bit first.
 void SendAttributes(uint32_t from, uint32_t to, Proc *proc) {
-  if (from == to) return;
-  for (int i = 0; i < kAttributeKinds; ++i) {
-    uint32_t on = 1u << (kAttrOnShift + i);
-    if ((from & on) && !(to & on)) SoValue(proc, SO_VALUE_ATTRIBUTE, kAttributeCodes[i], 0, 0);
-    if (!(from & on) && (to & on)) SoValue(proc, SO_VALUE_ATTRIBUTE, kAttributeCodes[i], 1, 0);
+  constexpr uint32_t kAllOn = ((1u << kAttributeKinds) - 1) << kAttrOnShift;
+  for (uint32_t changed = (from ^ to) & kAllOn; changed; changed &= changed - 1) {
+    const int bit = __builtin_ctz(changed);
+    SoValue(proc, SO_VALUE_ATTRIBUTE, kAttributeCodes[bit - kAttrOnShift], (to >> bit) & 1u, 0);
   }
 }
 
