@@ -44,9 +44,17 @@ struct NameCapture {
   // The name as far as a NUL read in it, as a C string of it would be
   // (the 16 bytes of text can always be read).
   size_t TextLength() const {
+#if defined(__SSE2__)
+    // text[len] is always a NUL, and every byte of text is set: the first
+    // NUL of the sixteen is the answer.
+    static_assert(kNameCaptureSize == 16);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+    return size_t(__builtin_ctz(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())))));
+#else
     size_t n = 0;
     while (n < len && text[n]) ++n;
     return n;
+#endif
   }
   // Add for each of n bytes.
   void AddRun(const uint8_t *run, size_t n) {
