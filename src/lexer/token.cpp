@@ -186,7 +186,11 @@ void ReadQuotedValue(TextBuf *b, bool keep, Proc *proc) {
           s->next = p;
           s->remaining = int16_t(end - p);
         }
-        if (*p == q) break;
+        if (*p == q) {  // the closing quote, as TakeUnit below would take it
+          ++s->next, --s->remaining;
+          if (keep) Append(b, q);
+          return;
+        }
         if (*p != '&') {  // a line break, left out
           ++s->next, --s->remaining;
           continue;
