@@ -132,12 +132,19 @@ void SkipBlanksSlow(TextBuf *b, Proc *proc) {
   }
 }
 
-// Most places have no blank at all: that is known from the next byte.
+// Most places have no blank at all, and most others one between two
+// attributes: both are known from the next two bytes.
 inline void SkipBlanks(TextBuf *b, Proc *proc) {
-  const StreamRecord *s = proc->stream;
-  if (s->remaining > 0 && !(kCharClasses.v[*s->next] & (kClsBlank | kClsHigh)) && !proc->inputFlags &&
-      ByteDecoding(proc))
-    return;
+  StreamRecord *s = proc->stream;
+  if (s->remaining > 0 && !proc->inputFlags && ByteDecoding(proc)) {
+    const uint16_t first = kCharClasses.v[s->next[0]];
+    if (!(first & (kClsBlank | kClsHigh))) return;
+    if ((first & kClsBlank) && s->remaining > 1 && !(kCharClasses.v[s->next[1]] & (kClsBlank | kClsHigh))) {
+      Append(b, s->next[0]);
+      ++s->next, --s->remaining;
+      return;
+    }
+  }
   SkipBlanksSlow(b, proc);
 }
 
