@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "frame/alloc.h"
 #include "host_stream.h"
 #include "htmlfilter.h"
 #include "printer.h"
@@ -166,6 +167,25 @@ TEST(Direct, AnUnreachablePositionEndsTheParseWithoutReading) {
   const size_t atEnd = p.out.size();
   EXPECT_EQ(p.Next(), -1);
   EXPECT_EQ(p.out.size(), atEnd);
+  p.Destroy();
+}
+
+// A parse that cannot have the read call's buffers ends: the caller's loop
+// until -1 stops even while memory stays short.
+TEST(Direct, AParseWithoutMemoryEnds) {
+  Parse p("<b>one<p>two", true);
+  ASSERT_TRUE(p.Prepare());
+  ASSERT_EQ(p.Initialize(), 1);
+  ASSERT_EQ(p.Next(), 1);  // stops at the paragraph after "one", inside b
+  const size_t from = p.out.size();
+  const int64_t live = LiveBlocks();
+  FailAllocationsFrom(1);
+  EXPECT_EQ(p.Next(), -1);
+  FailAllocationsFrom(0);
+  EXPECT_EQ(LiveBlocks(), live);
+  // The bold element is closed; no end-of-document break in direct use,
+  // the result -1 says it.
+  EXPECT_EQ(CallsOnly(p.out.substr(from)), "SoFail 0x0\nSoValue 0x8 0x2 0x0 0x0\n");
   p.Destroy();
 }
 

@@ -137,29 +137,33 @@ TEST_F(ReaderTest, SectionStartResetsTheSaveRecord) {
   EXPECT_EQ(std::memcmp(proc_->styles, kDefaultStyles, sizeof proc_->styles), 0);
 }
 
-// A read call that cannot get its two buffers says so and sends nothing else.
-TEST_F(ReaderTest, AReadCallWithoutBuffersReportsIt) {
+// A read call that cannot get its two buffers says so and ends the document,
+// closing the open elements: without that, a host whose memory stays short
+// would call it forever without progress.
+TEST_F(ReaderTest, AReadCallWithoutBuffersReportsItAndEndsTheDocument) {
   for (uint64_t failing : {1u, 2u}) {
-    Open("<b>text</b>");
     const int64_t live = LiveBlocks();
+    Open("<b>one<p>two</b>");
+    rec_.stopPara = true;
+    EXPECT_EQ(VwStreamRead(stream_, proc_), 0);  // ends at the paragraph, inside b
+    const std::string first = Take();
+    ASSERT_NE(first.find("SoEmitBreak 0x1 0x0 -> 0x1"), std::string::npos) << first;
     FailAllocationAt(failing);
     EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
     FailAllocationAt(0);
-    EXPECT_EQ(Take(), "SoFail 0x0\n");
-    EXPECT_EQ(LiveBlocks(), live);
+    // The bold element is popped (bold off), then the end of the document.
+    EXPECT_EQ(Take(), "SoFail 0x0\nSoValue 0x8 0x2 0x0 0x0\nSoEmitBreak 0x2 0x0\n");
     EXPECT_EQ(proc_->attrBuffer, nullptr);
-    // Reported once; the next call reads the document.
-    EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
-    const std::string next = Take();
-    EXPECT_EQ(next.find("SoFail"), std::string::npos) << next;
-    EXPECT_NE(next.find("SoEmitChar \"text\""), std::string::npos) << next;
+    EXPECT_EQ(proc_->inputFlags & kInputNoMemory, 0);
     Close();
+    EXPECT_EQ(LiveBlocks(), live);
   }
 }
 
 // Later read calls of a document use the scratch blocks of the first again,
 // but every call asks the allocation layer for them: a failure there is
-// reported as on a first call, and the reading goes on at the next call.
+// reported and ends the document as on a first call, and a host that goes
+// back to the point it kept before that call reads on from there.
 TEST_F(ReaderTest, KeptBuffersAreAskedForByEveryReadCall) {
   for (uint64_t failing : {1u, 2u}) {
     const int64_t live = LiveBlocks();
@@ -175,15 +179,21 @@ TEST_F(ReaderTest, KeptBuffersAreAskedForByEveryReadCall) {
               std::string::npos)
         << first;
     EXPECT_EQ(first.find("two"), std::string::npos) << first;
+    uint8_t save[VW_SAVEDATA_SIZE];
+    VwGetData(save, proc_);
+    uint32_t pos = 0;
+    VwStreamTell(stream_, &pos);
 
     before = AllocationCount();
     FailAllocationAt(failing);
     EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
     FailAllocationAt(0);
     EXPECT_EQ(AllocationCount() - before, failing);
-    EXPECT_EQ(Take(), "SoFail 0x0\n");
+    EXPECT_EQ(Take(), "SoFail 0x0\nSoEmitBreak 0x2 0x0\n");
     EXPECT_EQ(proc_->attrBuffer, nullptr);
 
+    VwSetData(save, proc_);
+    EXPECT_EQ(VwStreamSeek(stream_, &pos), 0);
     EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
     const std::string next = Take();
     EXPECT_NE(next.find("SoEmitChar \"two\"\nSoEmitBreak 0x1 0x0 -> 0x1\n"), std::string::npos) << next;
@@ -191,6 +201,19 @@ TEST_F(ReaderTest, KeptBuffersAreAskedForByEveryReadCall) {
     Close();
     EXPECT_EQ(LiveBlocks(), live);
   }
+}
+
+// With every allocation failing, each read call still ends the document.
+TEST_F(ReaderTest, PersistentlyShortMemoryEndsEveryReadCall) {
+  Open("<p>one<p>two");
+  const int64_t live = LiveBlocks();
+  FailAllocationsFrom(1);
+  for (int call = 0; call < 3; ++call) {
+    EXPECT_EQ(VwStreamRead(stream_, proc_), 0);
+    EXPECT_EQ(Take(), "SoFail 0x0\nSoEmitBreak 0x2 0x0\n") << call;
+  }
+  FailAllocationsFrom(0);
+  EXPECT_EQ(LiveBlocks(), live);
 }
 
 // The two scratch blocks are the only allocations of a read call over text

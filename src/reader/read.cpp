@@ -304,12 +304,20 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
   char *tagText = reinterpret_cast<char *>(TakeScratch(proc, 0));
   proc->attrBuffer = tagText ? TakeScratch(proc, 1) : nullptr;
   if (!tagText || !proc->attrBuffer) {
-    // Nothing can be read without the buffers; say why nothing came.
+    // Nothing can be read without the buffers. Returning without progress
+    // would keep a host calling forever while memory stays short, so the
+    // call says why and ends the document as at the end of the input.
     proc->inputFlags |= kInputNoMemory;
     SoFail(proc, 0);
+    CloseAllElements(proc);
+    int16_t ended = 0;
+    if (proc->directParse)
+      ended = -1;
+    else
+      SoEmitBreak(proc, SO_BREAK_DOCUMENT, 0);
     FreeBuffers(tagText, proc);
-    proc->inputFlags &= ~kInputNoMemory;  // reported: the next call tries again
-    return 0;
+    proc->inputFlags &= ~kInputNoMemory;  // reported: a later call starts afresh
+    return ended;
   }
 
   ResendState(proc);
