@@ -243,6 +243,25 @@ TEST(Direct, WithoutAnInstanceNothingIsRead) {
   IODestroyHtml(0, nullptr);
 }
 
+// When the library could not make the instance at IOInitializeHtml (memory
+// short) but makes one at the next call, that instance has had no section
+// start: the parse ends at once instead of reading it as an ordinary
+// instance, which would send the end-of-document break and never return -1.
+TEST(Direct, AParseWhoseInitializeHadNoInstanceEnds) {
+  Parse p("<p>text");
+  ASSERT_TRUE(p.Prepare());
+  const int64_t live = LiveBlocks();
+  FailAllocationAt(1);  // the instance
+  EXPECT_EQ(p.Initialize(), 0);
+  FailAllocationAt(0);
+  EXPECT_EQ(p.Next(), -1);
+  EXPECT_EQ(p.Next(), -1);
+  p.Destroy();
+  EXPECT_EQ(p.out, "");
+  FAReleaseFilterContext(p.Record().Context);
+  EXPECT_EQ(LiveBlocks(), live);
+}
+
 // Every output goes through the installed routine, so a slot the caller
 // left empty must still be callable.
 TEST(Direct, EmptySlotsOfTheRecordGetTheEmptyRoutine) {

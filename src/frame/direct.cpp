@@ -58,6 +58,10 @@ VW_EXPORT int16_t VW_CALL IOInitializeHtml(uint32_t ignored, VwParseRecord *reco
 VW_EXPORT int16_t VW_CALL IOParseHtml(uint32_t ignored, VwParseRecord *record) {
   Proc *proc = SwitchContext(record);
   if (!proc || !record->Stream) return -1;  // nothing to read: the end for the caller
+  // An instance that IOInitializeHtml never prepared (it had none to give
+  // then, memory being short) has had no section start and would be read
+  // as an ordinary one, never returning -1: the parse ends here instead.
+  if (!proc->directParse) return -1;
   LoadState(proc, record);
   proc->stream = record->Stream;
   if (SeekPosition(proc, proc->save.directParsePos) == kUnreachable) return -1;
