@@ -27,6 +27,7 @@
 #include "frame/alloc.h"
 #include "htmlfilter.h"
 #include "qrvfa.h"
+#include "slot_table.h"
 #include "support/files.h"
 
 namespace {
@@ -124,7 +125,7 @@ struct HostState {
 
 HostState *g_host = nullptr;
 
-[[noreturn]] void Fail(const char *what, const std::string &detail = "") {
+[[noreturn]] void Finding(const char *what, const std::string &detail = "") {
   const Setup &s = *g_host->setup;
   std::fprintf(stderr,
                "host_fuzz: %s\n  type 0x%x%s, chunk %u, stops %d%d%d%s, ids %d/%d, keep 0x%02x%s, stream fault %u "
@@ -137,7 +138,7 @@ HostState *g_host = nullptr;
 }
 
 HostState &Enter(uint32_t u1, uint32_t u2) {
-  if (u1 != kUser1 || u2 != kUser2) Fail("an output routine got other user values");
+  if (u1 != kUser1 || u2 != kUser2) Finding("an output routine got other user values");
   return *g_host;
 }
 
@@ -208,7 +209,7 @@ int32_t VW_CALL SectionBegin(uint32_t a, uint32_t b, uint32_t c, uint32_t u1, ui
   return 0;
 }
 
-int32_t VW_CALL SoFail(uint32_t code, uint32_t u1, uint32_t u2) {
+int32_t VW_CALL Fail(uint32_t code, uint32_t u1, uint32_t u2) {
   HostState &h = Enter(u1, u2);
   Call(SO_FAIL, code);
   h.failed = true;
@@ -225,7 +226,7 @@ int32_t VW_CALL FontRecord(uint32_t one, const VwFontName *font, uint32_t u1, ui
   Enter(u1, u2);
   Call(SO_FONTRECORD, one);
   Record(font, sizeof *font);
-  if (font && !memchr(font->Name, 0, sizeof font->Name)) Fail("a font-name record without its NUL");
+  if (font && !memchr(font->Name, 0, sizeof font->Name)) Finding("a font-name record without its NUL");
   return 0;
 }
 
@@ -235,17 +236,21 @@ int32_t VW_CALL RuleFrame(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32
   return 0;
 }
 
-template <uint8_t Slot>
-int32_t VW_CALL NoArg(uint32_t u1, uint32_t u2) {
+int32_t NoArg(uint8_t slot, uint32_t u1, uint32_t u2) {
   Enter(u1, u2);
-  Call(Slot);
+  Call(slot);
   return 0;
 }
+
+int32_t VW_CALL FontTableBegin(uint32_t u1, uint32_t u2) { return NoArg(SO_FONTTABLEBEGIN, u1, u2); }
+int32_t VW_CALL FontTableEnd(uint32_t u1, uint32_t u2) { return NoArg(SO_FONTTABLEEND, u1, u2); }
+int32_t VW_CALL TableBegin(uint32_t u1, uint32_t u2) { return NoArg(SO_TABLEBEGIN, u1, u2); }
+int32_t VW_CALL TableEnd(uint32_t u1, uint32_t u2) { return NoArg(SO_TABLEEND, u1, u2); }
 
 int32_t VW_CALL FontTableEntry(uint32_t font, uint32_t family, const char *name, uint32_t u1, uint32_t u2) {
   Enter(u1, u2);
   Call(SO_FONTTABLEENTRY, font, family);
-  if (!name) Fail("a font-table entry without a name");
+  if (!name) Finding("a font-table entry without a name");
   Record(name, std::strlen(name));  // the sanitizers check the NUL is there
   return 0;
 }
@@ -291,8 +296,8 @@ int32_t VW_CALL RegisterText(const uint16_t *text, uint32_t flags, uint32_t leng
                              uint32_t u2) {
   HostState &h = Enter(u1, u2);
   Call(SO_REGISTERTEXT, flags, length);
-  if (length > kMaxRegisteredLength) Fail("a registered text longer than any buffer", std::to_string(length));
-  if (length && !text) Fail("a registered text without its characters");
+  if (length > kMaxRegisteredLength) Finding("a registered text longer than any buffer", std::to_string(length));
+  if (length && !text) Finding("a registered text without its characters");
   Record(text, size_t(length) * 2);
   const uint32_t value = Answer(h.setup->textIds, &h.next.text);
   if (id) *id = value;
@@ -355,55 +360,25 @@ int32_t VW_CALL Value(uint32_t code, uint32_t a, uint32_t b, uint32_t c, uint32_
 // A slot the filter never calls.
 template <int Slot>
 int32_t VW_CALL Unexpected() {
-  Fail("the filter called an output slot it never calls", "slot " + std::to_string(Slot));
-}
-
-template <typename Fn>
-VwRoutine As(Fn fn) {
-  return reinterpret_cast<VwRoutine>(fn);
+  Finding("the filter called an output slot it never calls", "slot " + std::to_string(Slot));
 }
 
 template <int... I>
-void FillUnexpected(VwRoutine *slots, std::integer_sequence<int, I...>) {
-  ((slots[I] = As(&Unexpected<I + 1>)), ...);
+void FillUnexpected(VwRoutine *slot, std::integer_sequence<int, I...>) {
+  ((slot[I + 1] = reinterpret_cast<VwRoutine>(&Unexpected<I + 1>)), ...);
 }
 
-// The host's routines for slots 1..121, slot 1 first.
+// The host's routines by slot number (1..121): the slots the filter calls,
+// from the one list of them, and a finding for every other.
 const VwRoutine *Routines() {
-  static VwRoutine slots[VW_SO_SLOT_COUNT] = {};
-  static bool made = false;
-  if (made) return slots;
-  FillUnexpected(slots, std::make_integer_sequence<int, VW_SO_SLOT_COUNT>());
-  auto set = [](int slot, VwRoutine r) { slots[slot - 1] = r; };
-  set(SO_EMITCHAR, As(static_cast<SoEmitCharFn>(&EmitChar)));
-  set(SO_EMITCONTROL, As(static_cast<SoEmitControlFn>(&EmitControl)));
-  set(SO_EMITSIZE, As(static_cast<SoEmitSizeFn>(&EmitSize)));
-  set(SO_EMITBREAK, As(static_cast<SoEmitBreakFn>(&EmitBreak)));
-  set(SO_SECTIONBEGIN, As(static_cast<SoSectionBeginFn>(&SectionBegin)));
-  set(SO_FAIL, As(static_cast<SoFailFn>(&SoFail)));
-  set(SO_FONTNUMBER, As(static_cast<SoFontNumberFn>(&FontNumber)));
-  set(SO_FONTRECORD, As(static_cast<SoFontRecordFn>(&FontRecord)));
-  set(SO_RULEFRAME, As(static_cast<SoRuleFrameFn>(&RuleFrame)));
-  set(SO_FONTTABLEBEGIN, As(static_cast<SoNoArgFn>(&NoArg<SO_FONTTABLEBEGIN>)));
-  set(SO_FONTTABLEENTRY, As(static_cast<SoFontTableEntryFn>(&FontTableEntry)));
-  set(SO_FONTTABLEEND, As(static_cast<SoNoArgFn>(&NoArg<SO_FONTTABLEEND>)));
-  set(SO_TABLEBEGIN, As(static_cast<SoNoArgFn>(&NoArg<SO_TABLEBEGIN>)));
-  set(SO_TABLEEND, As(static_cast<SoNoArgFn>(&NoArg<SO_TABLEEND>)));
-  set(SO_GRAPHIC, As(static_cast<SoGraphicFn>(&Graphic)));
-  set(SO_RULE, As(static_cast<SoRuleFn>(&Rule)));
-  set(SO_RANGEBEGIN, As(static_cast<SoRangeBeginFn>(&RangeBegin)));
-  set(SO_RANGEEND, As(static_cast<SoRangeEndFn>(&RangeEnd)));
-  set(SO_REGISTERTEXT, As(static_cast<SoRegisterTextFn>(&RegisterText)));
-  set(SO_NOTEMARK, As(static_cast<SoNoteMarkFn>(&NoteMark)));
-  set(SO_TABLEFORMAT, As(static_cast<SoRecordFn>(&TableFormat)));
-  set(SO_ROWFORMAT, As(static_cast<SoRecordFn>(&RowFormat)));
-  set(SO_TEXTCOLOR, As(static_cast<SoTextColorFn>(&TextColor)));
-  set(SO_CHARSET, As(static_cast<SoCharsetFn>(&Charset)));
-  set(SO_NEWTARGET, As(static_cast<SoNewTargetFn>(&NewTarget)));
-  set(SO_CELLFORMAT, As(static_cast<SoRecordFn>(&CellFormat)));
-  set(SO_VALUE, As(static_cast<SoValueFn>(&Value)));
-  made = true;
-  return slots;
+  static const struct Table {
+    VwRoutine slot[VW_SO_SLOT_COUNT + 1] = {};
+    Table() {
+      FillUnexpected(slot, std::make_integer_sequence<int, VW_SO_SLOT_COUNT>());
+      HF_HOST_SLOTS(HF_HOST_FILL_SLOT)
+    }
+  } table;
+  return table.slot + 1;  // slot 1 first
 }
 
 // ---------------------------------------------------------------------------
@@ -427,13 +402,13 @@ struct FuzzStream {
 
 FuzzStream *Self(HostStream *s) { return reinterpret_cast<FuzzStream *>(s); }
 
-void VW_CALL NeverCalled() { Fail("the filter called a host stream routine it never calls"); }
+void VW_CALL NeverCalled() { Finding("the filter called a host stream routine it never calls"); }
 
 int32_t VW_CALL StreamRead(HostStream *self, void *buffer, uint32_t count, uint32_t *got) {
   FuzzStream *s = Self(self);
   const uint32_t n = ++s->reads;
-  if (!buffer || !got) Fail("a host read without a buffer or a count");
-  if (count != VW_HOST_READ_COUNT) Fail("a host read of other than 2048 bytes", std::to_string(count));
+  if (!buffer || !got) Finding("a host read without a buffer or a count");
+  if (count != VW_HOST_READ_COUNT) Finding("a host read of other than 2048 bytes", std::to_string(count));
   if (s->Faulty(kReadErrors, n) || s->Faulty(kReadErrorOnce, n) || (s->fault == kEveryKth && s->Faulty(kEveryKth, n))) {
     *got = 0xFFFFFFFFu;  // a failed read's count means nothing
     return -1;
@@ -456,7 +431,7 @@ int32_t VW_CALL StreamRead(HostStream *self, void *buffer, uint32_t count, uint3
 int32_t VW_CALL StreamSeek(HostStream *self, int32_t origin, int32_t offset) {
   FuzzStream *s = Self(self);
   const uint32_t n = ++s->seeks;
-  if (origin != VW_SEEK_SET && origin != VW_SEEK_END) Fail("a host seek of another origin", std::to_string(origin));
+  if (origin != VW_SEEK_SET && origin != VW_SEEK_END) Finding("a host seek of another origin", std::to_string(origin));
   if (s->Faulty(kSeekFails, n)) return -1;
   const int64_t target = (origin == VW_SEEK_SET ? 0 : int64_t(s->size)) + offset;
   if (target < 0 || target > int64_t(s->size)) return -1;
@@ -467,7 +442,7 @@ int32_t VW_CALL StreamSeek(HostStream *self, int32_t origin, int32_t offset) {
 int32_t VW_CALL StreamTell(HostStream *self, uint32_t *pos) {
   FuzzStream *s = Self(self);
   const uint32_t n = ++s->tells;
-  if (!pos) Fail("a host tell without a place for the position");
+  if (!pos) Finding("a host tell without a place for the position");
   if (s->Faulty(kTellFails, n)) {
     *pos = 0xDEADBEEFu;
     return -1;
@@ -542,14 +517,14 @@ class Ordinary : public Reader {
     VwFileInfo info;
     std::memset(&info, 0, sizeof info);
     VwStreamOpen(stream_, setup_.fileType, 0, &info, proc_);
-    if (!memchr(info.Name, 0, sizeof info.Name)) Fail("the file-info name without its NUL");
+    if (!memchr(info.Name, 0, sizeof info.Name)) Finding("the file-info name without its NUL");
     VwStreamSection(stream_, proc_);
     return true;
   }
   bool Read() override {
     g_host->ended = false;
     const int16_t r = VwStreamRead(stream_, proc_);
-    if (r != 0) Fail("VwStreamRead returned other than 0", std::to_string(r));
+    if (r != 0) Finding("VwStreamRead returned other than 0", std::to_string(r));
     return g_host->ended;
   }
   void Keep(Point *p) override {
@@ -560,7 +535,7 @@ class Ordinary : public Reader {
     VwSetData(p.save, proc_);
     const int16_t r = VwStreamSeek(stream_, &p.pos);
     // A position the stream once reached is one it reaches again.
-    if (r != 0 && setup_.fault == kSound) Fail("VwStreamSeek failed on a sound stream");
+    if (r != 0 && setup_.fault == kSound) Finding("VwStreamSeek failed on a sound stream");
   }
 
  private:
@@ -585,7 +560,7 @@ class Direct : public Reader {
   bool Start() override {
     VwGetRtns(table_, 29);
     const QrvfaContextSetup setup = {table_, &host_.routines, setup_.fileType, kUser1, kUser2, nullptr};
-    if (QrvfaPrepareContext(record_->Context, &setup) != 0) Fail("the filter-access library refused the record");
+    if (QrvfaPrepareContext(record_->Context, &setup) != 0) Finding("the filter-access library refused the record");
     prepared_ = true;
     // Without an instance (a failed allocation) the parse has nothing to
     // read and its first IOParseHtml returns -1.
@@ -595,8 +570,8 @@ class Direct : public Reader {
   bool Read() override {
     g_host->ended = false;
     const int16_t r = IOParseHtml(0, record_.get());
-    if (g_host->ended) Fail("the direct parse sent the end-of-document break");
-    if (r != 1 && r != -1) Fail("IOParseHtml returned other than 1 or -1", std::to_string(r));
+    if (g_host->ended) Finding("the direct parse sent the end-of-document break");
+    if (r != 1 && r != -1) Finding("IOParseHtml returned other than 1 or -1", std::to_string(r));
     return r == -1;
   }
   void Keep(Point *p) override {
@@ -640,7 +615,7 @@ void Drive(const std::string &doc, const Setup &s) {
       std::vector<Point> points;
       uint32_t calls = 0;
       for (;; ++calls) {
-        if (calls == cap) Fail("the reading did not end", std::to_string(cap) + " read calls");
+        if (calls == cap) Finding("the reading did not end", std::to_string(cap) + " read calls");
         if (reader->Read()) break;
         if (points.size() < kMaxPoints && ((s.keep >> (calls & 7)) & 1)) {
           Point &p = points.emplace_back();
@@ -650,7 +625,7 @@ void Drive(const std::string &doc, const Setup &s) {
           p.call = calls;
         }
       }
-      if (s.Sound() && host.failed) Fail("a failure reported with no allocation failing");
+      if (s.Sound() && host.failed) Finding("a failure reported with no allocation failing");
       const std::string straight = host.log;
 
       for (size_t k = 0; k < points.size(); ++k) {
@@ -667,19 +642,19 @@ void Drive(const std::string &doc, const Setup &s) {
         uint32_t n = 0;
         for (;; ++n) {
           if (n == resumeCap)
-            Fail("a resumed reading did not end", "point after read call " + std::to_string(p.call + 1));
+            Finding("a resumed reading did not end", "point after read call " + std::to_string(p.call + 1));
           if (reader->Read()) break;
           if (s.Sound() && host.log.size() > expected.size()) break;  // it cannot match any more
         }
         if (s.Sound() && host.log != expected)
-          Fail("a resumed reading differs from the straight one",
+          Finding("a resumed reading differs from the straight one",
                "point after read call " + std::to_string(p.call + 1) + " of " + std::to_string(calls + 1) + ": " +
                    Parting(expected, host.log));
       }
     }
   }
   hf::FailAllocationAt(0);
-  if (hf::LiveBlocks() != live) Fail("blocks left allocated after the reading");
+  if (hf::LiveBlocks() != live) Finding("blocks left allocated after the reading");
   g_host = nullptr;
 }
 
