@@ -493,6 +493,9 @@ class Reader {
   virtual bool Read() = 0;
   virtual void Keep(Point *p) = 0;
   virtual void Restore(const Point &p) = 0;
+  // Whether the host got an instance to read with (the first allocations
+  // make it).
+  virtual bool HasInstance() const = 0;
 };
 
 class Ordinary : public Reader {
@@ -538,6 +541,8 @@ class Ordinary : public Reader {
     if (r != 0 && setup_.fault == kSound) Finding("VwStreamSeek failed on a sound stream");
   }
 
+  bool HasInstance() const override { return proc_ && stream_; }
+
  private:
   const Setup &setup_;
   FuzzStream host_;
@@ -564,7 +569,7 @@ class Direct : public Reader {
     prepared_ = true;
     // Without an instance (a failed allocation) the parse has nothing to
     // read and its first IOParseHtml returns -1.
-    IOInitializeHtml(0, record_.get());
+    initialized_ = IOInitializeHtml(0, record_.get()) == 1;
     return true;
   }
   bool Read() override {
@@ -579,6 +584,7 @@ class Direct : public Reader {
     std::memcpy(&p->pos, record_->Save, sizeof p->pos);
   }
   void Restore(const Point &p) override { std::memcpy(record_->Save, p.save, sizeof p.save); }
+  bool HasInstance() const override { return initialized_; }
 
  private:
   const Setup &setup_;
@@ -586,6 +592,7 @@ class Direct : public Reader {
   VwRoutine table_[VW_RTN_TABLE_SIZE] = {};  // the filter-access library keeps its address
   std::unique_ptr<VwParseRecord> record_;
   bool prepared_ = false;
+  bool initialized_ = false;
 };
 
 std::unique_ptr<Reader> MakeReader(const std::string &doc, const Setup &s) {
@@ -601,7 +608,29 @@ std::string Parting(const std::string &expected, const std::string &got) {
          " bytes part at byte " + std::to_string(i);
 }
 
+// The log of a reading to the end with nothing failing, for comparing a
+// reading in which an allocation fails with it.
+std::string CleanLog(const std::string &doc, const Setup &failing) {
+  Setup s = failing;
+  s.alloc = AllocFault::kNone;
+  HostState host;
+  host.setup = &s;
+  g_host = &host;
+  {
+    std::unique_ptr<Reader> reader = MakeReader(doc, s);
+    if (reader->Start())
+      for (uint32_t calls = 0; calls < ReadCap(doc.size()) && !reader->Read(); ++calls) {
+      }
+  }
+  g_host = nullptr;
+  return host.log;
+}
+
 void Drive(const std::string &doc, const Setup &s) {
+  // With a stream that does not fail, a failed allocation that changes the
+  // reading must be reported.
+  const bool compare = s.alloc != AllocFault::kNone && s.fault == kSound;
+  const std::string clean = compare ? CleanLog(doc, s) : std::string();
   HostState host;
   host.setup = &s;
   g_host = &host;
@@ -626,6 +655,8 @@ void Drive(const std::string &doc, const Setup &s) {
         }
       }
       if (s.Sound() && host.failed) Finding("a failure reported with no allocation failing");
+      if (compare && reader->HasInstance() && !host.failed && host.log != clean)
+        Finding("a failed allocation changed the reading without SoFail 0", Parting(clean, host.log));
       const std::string straight = host.log;
 
       for (size_t k = 0; k < points.size(); ++k) {
