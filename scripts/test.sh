@@ -5,7 +5,8 @@
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, the host kit (install,
 # package, examples), the 32-bit x86 build with the whole suite and its traces,
 # the Windows DLLs with their export tables and the traces under wine, and a
-# reproducible fuzzing run over the committed corpus.
+# reproducible fuzzing run of the three targets over the committed corpora, after
+# a replay of the inputs that once found faults.
 # The closing line counts what passed, failed and was skipped; in CI (CI set)
 # every optional input is there, so a skipped test fails the run.
 set -euo pipefail
@@ -62,7 +63,7 @@ scripts/check-windows.sh build | tee -a "$summary"
 echo "   (Windows: $((SECONDS - step)) s)"
 
 if [ -x fuzz/run-ci.sh ]; then
-  echo "== fuzzing (fixed seed, fixed runs, committed corpus)"
+  echo "== fuzzing (the regression inputs replayed; fixed seed, fixed runs, committed corpora)"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHF_FUZZ=ON -DHF_TESTS=OFF \
     -DHF_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
   ninja -C build-fuzz -j "$jobs"
