@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,18 +39,30 @@ constexpr uint32_t kUser1 = 0x5A5A0001, kUser2 = 0xA5A50002;
 //   0: file type (bits 0-3), direct parse interface (bit 4), kept points
 //      restored last first (bit 5), allocation failure (bits 6-7: none,
 //      the n-th once, every one from the n-th on, none)
-//   1: the host's chunk, 1..255 bytes or 2048 for 0
+//   1: the host's chunk, 1..255 bytes or 2048 for 0 (at least
+//      kLargeChunk for a document longer than kSmallDocument)
 //   2: the host's answers: 1 from paragraph (bit 0), row (bit 1) and row
 //      description (bit 2) breaks, 1 from every break (bit 3); row and cell
 //      ids (bits 4-5) and text ids and targets (bits 6-7): counting up, all
 //      0, all 0xFFFFFFFF, all 1
 //   3: which read-call ends are kept for resuming: end n is kept when bit
-//      n mod 8 is set (at most kMaxPoints of them)
+//      n mod 8 is set (at most kMaxPoints of them, and only while the
+//      rests of the document after them fit in the work budget)
 //   4: stream fault (bits 0-2), see StreamFault
 //   5: the host call (from 1) at which the stream fault begins
 //   6: the allocation that fails (from 1)
 constexpr size_t kHeader = 7;
 constexpr size_t kMaxPoints = 8;
+
+// The work of one input stays within a budget of bytes read, so that a unit
+// slower than the fuzzer's timeout is a slow reading, not a busy host: the
+// straight reading reads the document, the clean reading that a failing
+// allocation is compared with reads it again, and every resumed point reads
+// the rest again; tiny chunks multiply the host calls of each reading.
+// Chunk boundaries show as well in short documents.
+constexpr size_t kSmallDocument = 16 * 1024;
+constexpr uint32_t kLargeChunk = 64;
+constexpr uint64_t kWorkBudget = 96 * 1024;
 
 enum class AllocFault { kNone, kOnce, kFrom };
 enum class IdAnswer { kCount, kZero, kAllOnes, kOne };
@@ -629,7 +642,8 @@ std::string CleanLog(const std::string &doc, const Setup &failing) {
 void Drive(const std::string &doc, const Setup &s) {
   // With a stream that does not fail, a failed allocation that changes the
   // reading must be reported.
-  const bool compare = s.alloc != AllocFault::kNone && s.fault == kSound;
+  const bool compare = s.alloc != AllocFault::kNone && s.fault == kSound && 2 * doc.size() <= kWorkBudget;
+  const uint64_t resumeBudget = kWorkBudget - std::min<uint64_t>(kWorkBudget, doc.size() * (compare ? 2 : 1));
   const std::string clean = compare ? CleanLog(doc, s) : std::string();
   HostState host;
   host.setup = &s;
@@ -642,16 +656,19 @@ void Drive(const std::string &doc, const Setup &s) {
     if (reader->Start()) {
       const uint32_t cap = ReadCap(doc.size());
       std::vector<Point> points;
+      uint64_t resumeBytes = 0;  // the rests of the document after the kept points
       uint32_t calls = 0;
       for (;; ++calls) {
         if (calls == cap) Finding("the reading did not end", std::to_string(cap) + " read calls");
         if (reader->Read()) break;
-        if (points.size() < kMaxPoints && ((s.keep >> (calls & 7)) & 1)) {
+        if (points.size() < kMaxPoints && ((s.keep >> (calls & 7)) & 1) && resumeBytes <= resumeBudget) {
           Point &p = points.emplace_back();
           reader->Keep(&p);
           p.next = host.next;
           p.offset = host.log.size();
           p.call = calls;
+          resumeBytes += p.pos < doc.size() ? doc.size() - p.pos : 0;
+          if (resumeBytes > resumeBudget) points.pop_back();
         }
       }
       if (s.Sound() && host.failed) Finding("a failure reported with no allocation failing");
@@ -693,8 +710,9 @@ void Drive(const std::string &doc, const Setup &s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < kHeader) return 0;
-  const Setup s = SetupFrom(data);
+  Setup s = SetupFrom(data);
   const std::string doc(reinterpret_cast<const char *>(data + kHeader), size - kHeader);
+  if (doc.size() > kSmallDocument && s.chunk < kLargeChunk) s.chunk += kLargeChunk;
   Drive(doc, s);
   return 0;
 }
