@@ -12,7 +12,9 @@
 // cell, text and target, a stream whose reads fail, stop early or claim more
 // bytes than asked, seeks or tells that fail), or an allocation layer that
 // fails once or for good, must still get readings that end, and no block
-// left; the sanitizers look after every read and write.
+// left; over a sound stream, a failed allocation that changes the reading
+// must be reported with SoFail 0. The sanitizers look after every read and
+// write.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -696,8 +698,8 @@ void Drive(const std::string &doc, const Setup &s) {
         }
         if (s.Sound() && host.log != expected)
           Finding("a resumed reading differs from the straight one",
-               "point after read call " + std::to_string(p.call + 1) + " of " + std::to_string(calls + 1) + ": " +
-                   Parting(expected, host.log));
+                "point after read call " + std::to_string(p.call + 1) + " of " + std::to_string(calls + 1) + ": " +
+                    Parting(expected, host.log));
       }
     }
   }
