@@ -173,20 +173,21 @@ TEST(Direct, AnUnreachablePositionEndsTheParseWithoutReading) {
 // A parse that cannot have the read call's buffers ends: the caller's loop
 // until -1 stops even while memory stays short.
 TEST(Direct, AParseWithoutMemoryEnds) {
+  const int64_t live = LiveBlocks();
   Parse p("<b>one<p>two", true);
   ASSERT_TRUE(p.Prepare());
   ASSERT_EQ(p.Initialize(), 1);
   ASSERT_EQ(p.Next(), 1);  // stops at the paragraph after "one", inside b
   const size_t from = p.out.size();
-  const int64_t live = LiveBlocks();
   FailAllocationsFrom(1);
   EXPECT_EQ(p.Next(), -1);
   FailAllocationsFrom(0);
-  EXPECT_EQ(LiveBlocks(), live);
   // The bold element is closed; no end-of-document break in direct use,
   // the result -1 says it.
   EXPECT_EQ(CallsOnly(p.out.substr(from)), "SoFail 0x0\nSoValue 0x8 0x2 0x0 0x0\n");
   p.Destroy();
+  FAReleaseFilterContext(p.Record().Context);
+  EXPECT_EQ(LiveBlocks(), live);
 }
 
 // The caller keeps copies of the record's first 552 bytes to return to
