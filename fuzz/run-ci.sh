@@ -54,4 +54,4 @@ replay() {
 }
 
 replay hf_host_fuzz regress-host
-run hf_host_fuzz corpus-host 12000 65536 5
+run hf_host_fuzz corpus-host 20000 65536 5
