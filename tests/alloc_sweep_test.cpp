@@ -38,8 +38,10 @@ std::string Repeat(size_t n, std::string (*item)(size_t)) {
 }
 
 // Tables: two top-level tables, one with a caption, column and row spans, a
-// table nested two deep in its cells and a cell list; and a table after
-// text in a list item.
+// table nested two deep in its cells and a cell list; a table after text in
+// a list item; and a last one with a caption below it that the end of the
+// document closes, so that the caption is replayed while the elements are
+// closed.
 std::string TablesDocument() {
   return "<p>Before<table border=1 width=80%><caption>Cap <b>tion</b></caption>"
          "<tr><th colspan=2>Head<td rowspan=2>R"
@@ -47,7 +49,8 @@ std::string TablesDocument() {
          "<table><tr><td rowspan=2>deep<td>x<tr><td>y</table></table>"
          "<tr><td colspan=3 align=right>wide</table>"
          "<ul><li>item<table><tr><td>one<td>two<tr><td colspan=2>three</table></ul>"
-         "<table><tr><td>last</table>end";
+         "<table><tr><td>last</table>end"
+         "<table><caption align=bottom>below <b>it</b></caption><tr><td>open";
 }
 
 // Lists: every kind, nested ten deep, with types, starts and values, and a
@@ -131,6 +134,24 @@ size_t Count(const std::string &text, std::string_view what) {
 std::string Excerpt(const std::string &trace) {
   if (trace.size() <= 3000) return trace;
   return trace.substr(0, 1000) + "\n[...]\n" + trace.substr(trace.size() - 2000);
+}
+
+// The caption of a table that the end of the document closes is replayed
+// while the elements are closed, after the read call's report of earlier
+// failures: when its buffer cannot be had, the caption is lost, and that is
+// reported before the end of the document.
+TEST(AllocFailure, ACaptionLostWhileClosingTheDocumentIsReported) {
+  const std::string doc = "<table><caption align=bottom>Below</caption><tr><td>cell";
+  const uint64_t before = AllocationCount();
+  const std::string clean = Trace(doc);
+  const uint64_t count = AllocationCount() - before;
+  ASSERT_NE(clean.find("SoEmitChar \"Below\""), std::string::npos) << clean;
+  // The replay's buffer is the reading's last allocation.
+  FailAllocationAt(count);
+  const std::string trace = Trace(doc);
+  FailAllocationAt(0);
+  EXPECT_EQ(trace.find("Below"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("\nSoFail 0x0\nSoEmitBreak 0x2 0x0\n< 0x0\n"), std::string::npos) << trace;
 }
 
 class AllocSweep : public ::testing::TestWithParam<Reading> {};

@@ -339,9 +339,13 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
   }
 
   int16_t result = 0;
-  if (proc->inputFlags & kInputNoMemory) SoFail(proc, 0);
+  const bool reported = (proc->inputFlags & kInputNoMemory) != 0;
+  if (reported) SoFail(proc, 0);
   if (!(proc->inputFlags & kInputStop)) {
     CloseAllElements(proc);
+    // Closing can run short as well (a caption replayed at the end of its
+    // table needs a buffer): what it could not send is reported too.
+    if (!reported && (proc->inputFlags & kInputNoMemory)) SoFail(proc, 0);
     if (proc->directParse)
       result = -1;
     else
