@@ -5,12 +5,15 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "frame/alloc.h"
 #include "frame/proc.h"
 #include "instance_fixture.h"
+#include "tables/tables.h"
 #include "tables/tables_int.h"
 #include "trace_util.h"
 
@@ -276,6 +279,116 @@ TEST(Tables, ManyTablesAreFoundAgainWhenTheReadingReturns) {
   EXPECT_NE(content.find("-> 0x2096\n"), std::string::npos);  // the 150th table's row
   ExpectResumes(doc);
 }
+
+// --- Stopped descriptions --------------------------------------------------------
+
+// A table whose rows take state from the rows above: a tall cell with its
+// own background and alignment, a row alignment and a centre tag that reach
+// the covered column, and row groups.
+constexpr const char *kTallCells =
+    "<table rules=groups><tbody><tr><td rowspan=3 bgcolor=blue align=right>a<td>b"
+    "<tr align=center><td>c<center>d</center><tr><td colspan=2 rowspan=2 bgcolor=red>e"
+    "<tbody><tr><td>f<td>g<tr><td>h<td>i</table>";
+
+class StoppedDescriptionTest : public InstanceTest {
+ protected:
+  struct Point {
+    std::array<uint8_t, VW_SAVEDATA_SIZE> save;
+    uint32_t pos;
+    host::Counters next;
+    std::string rest;  // what the straight reading sent after it
+  };
+
+  // Reads to the end, the host ending a read call at every row
+  // description; the points where a call ended, each with what followed.
+  // Without `keep`, what the table kept at the row it stopped at is dropped
+  // before every call, so that each call reads the rows above again.
+  std::vector<Point> ReadWithStops(bool keep) {
+    rec_.stopRowDesc = true;
+    rec_.endSeen = false;
+    std::vector<Point> points;
+    std::vector<size_t> offsets;
+    std::string all;
+    for (int n = 0; n < 10000 && !rec_.endSeen; ++n) {
+      if (!keep && TableAt(0, proc_)) DestroyRowStateLog(TableAt(0, proc_));
+      VwStreamRead(stream_, proc_);
+      all += Take();
+      Point &pt = points.emplace_back();
+      VwGetData(pt.save.data(), proc_);
+      VwStreamTell(stream_, &pt.pos);
+      pt.next = rec_.next;
+      offsets.push_back(all.size());
+    }
+    EXPECT_TRUE(rec_.endSeen);
+    points.pop_back();  // the document's end
+    for (size_t k = 0; k < points.size(); ++k) points[k].rest = all.substr(offsets[k]);
+    return points;
+  }
+
+  // Returns to a point and reads to the end.
+  std::string ResumeAt(const Point &pt) {
+    VwSetData(pt.save.data(), proc_);
+    EXPECT_EQ(VwStreamSeek(stream_, &pt.pos), 0);
+    rec_.next = pt.next;
+    rec_.endSeen = false;
+    std::string again;
+    for (int n = 0; n < 10000 && !rec_.endSeen; ++n) {
+      VwStreamRead(stream_, proc_);
+      again += Take();
+    }
+    return again;
+  }
+};
+
+// Every point resumes exactly: from what was kept at the row, and, once
+// that is gone (as when there was no memory for it), from the rows above
+// read again; and in between, later readings leave their own state in the
+// record. Both give what a reading that reads the rows above again at every
+// stop gives.
+TEST_F(StoppedDescriptionTest, ResumesWithOrWithoutWhatWasKeptAtTheRow) {
+  Open(kTallCells);
+  const std::vector<Point> points = ReadWithStops(false);
+  ASSERT_GE(points.size(), 6u);  // a stop after each of the five rows, at least
+  Close();
+  rec_.next = host::Counters{};
+  Open(kTallCells);
+  const std::vector<Point> kept = ReadWithStops(true);
+  ASSERT_EQ(kept.size(), points.size());
+  EXPECT_EQ(kept[0].rest, points[0].rest);
+  for (bool keep : {true, false}) {
+    for (size_t k = 0; k < points.size(); ++k) {
+      if (!keep) DestroyRowStateLog(TableAt(0, proc_));
+      EXPECT_EQ(ResumeAt(kept[k]), points[k].rest) << "point " << k << (keep ? "" : ", nothing kept");
+    }
+    // Backwards too: each return follows a reading of the rows below.
+    for (size_t k = points.size(); k-- > 0;) {
+      if (!keep) DestroyRowStateLog(TableAt(0, proc_));
+      EXPECT_EQ(ResumeAt(kept[k]), points[k].rest) << "point " << k << (keep ? "" : ", nothing kept");
+    }
+  }
+}
+
+// A resumed description goes on from its row: the read call that describes
+// the 400th row does no more than the one that describes the 20th (here
+// counted in allocations: reading the rows above again would take a tag
+// buffer for each).
+TEST_F(StoppedDescriptionTest, TheRowsAboveAreNotReadAgain) {
+  std::string doc = "<table>";
+  for (int r = 0; r < 500; ++r) doc += "<tr><td rowspan=2>a<td>b";
+  Open(doc + "</table>");
+  rec_.stopRowDesc = true;
+  std::vector<uint64_t> allocations;
+  for (int n = 0; n < 450; ++n) {
+    const uint64_t before = AllocationCount();
+    VwStreamRead(stream_, proc_);
+    allocations.push_back(AllocationCount() - before);
+  }
+  Take();
+  // Call 0 ends at the table's start tag, call k + 1 after row k's description.
+  EXPECT_EQ(allocations[401], allocations[21]);
+  EXPECT_EQ(allocations[402], allocations[22]);
+}
+
 
 }  // namespace
 }  // namespace hf

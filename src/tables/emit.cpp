@@ -5,6 +5,7 @@
 // continue in the next read call.
 #include <cstring>
 
+#include "frame/alloc.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/decode.h"
@@ -316,13 +317,138 @@ int16_t DescribeRow(uint16_t row, Proc *proc) {
   return SoEmitBreak(proc, SO_BREAK_ROWDESC, 0);
 }
 
+// --- Stopped descriptions ----------------------------------------------------------
+
+// What a row's reading takes over from the rows above it: the row-group rule
+// pending bit and, for every column that a cell of an earlier row covers,
+// the column's cell flags and background (the others start afresh). The log
+// keeps it for each row at which a top-level table's description stopped,
+// in increasing row order, so that the description goes on from there
+// without reading the rows above again, in the next read call or after the
+// host returns to that point. A row's state is the same in every reading (it
+// depends only on the rows above), so a row is kept once.
+struct RowStateLog {
+  struct Row {
+    uint16_t row;
+    uint16_t count;  // covered columns (kCountMask), and kPendingBit
+    uint32_t first;  // the first of them in `columns`
+  };
+  struct Column {
+    uint16_t column;
+    uint16_t flags;
+    uint32_t background;
+  };
+  static constexpr uint16_t kPendingBit = 0x8000;
+  static constexpr uint16_t kCountMask = 0x7FFF;
+  Row *rows;
+  uint32_t rowCount, rowCapacity;
+  Column *columns;
+  uint32_t columnCount, columnCapacity;
+};
+static_assert(sizeof(RowStateLog::Column) == 8);
+static_assert(kMaxColumns <= RowStateLog::kCountMask);
+
+void DestroyRowStateLog(TableRecord *table) {
+  if (RowStateLog *log = table->rowLog) {
+    MemFree(log->rows);
+    MemFree(log->columns);
+    MemFree(log);
+  }
+  table->rowLog = nullptr;
+}
+
 namespace {
 
-// A description that stopped after `rows` rows continues in another read
-// call, which may follow a return to an earlier point: the per-column state
-// that a row passes to the next (the flags and backgrounds of the columns
-// covered from above, the row-group rule) is rebuilt by reading those rows
-// again, without a word to the host.
+// Room for `needed` items, doubling; false (nothing changed) without memory.
+template <typename T>
+bool Reserve(T **items, uint32_t *capacity, uint32_t needed) {
+  if (needed <= *capacity) return true;
+  uint32_t want = *capacity ? *capacity : 16;
+  while (want < needed) want *= 2;  // needed stays below 2^25: rows × columns of the grid
+  void *grown = MemRealloc(*items, size_t(want) * sizeof(T));
+  if (!grown) return false;
+  *items = static_cast<T *>(grown);
+  *capacity = want;
+  return true;
+}
+
+// Keeps the state in which row `row` will be read, as the record holds it
+// now. The log is an aid only: without memory for it nothing is kept and a
+// later resume reads the rows above again.
+void KeepRowState(uint16_t row, Proc *proc) {
+  TableRecord *rec = TableAt(uint16_t(proc->save.currentTable), proc);
+  if (!rec) return;
+  RowStateLog *log = rec->rowLog;
+  if (!log) {
+    log = static_cast<RowStateLog *>(MemAlloc(sizeof *log));
+    if (!log) return;
+    rec->rowLog = log;
+  }
+  if (log->rowCount && log->rows[log->rowCount - 1].row >= row) return;  // kept before, or a row above it
+  const uint32_t columns = Columns(rec);
+  if (!Reserve(&log->rows, &log->rowCapacity, log->rowCount + 1) ||
+      !Reserve(&log->columns, &log->columnCapacity, log->columnCount + columns))
+    return;
+  const uint32_t first = log->columnCount;
+  RowStateLog::Column *kept = log->columns + first;
+  uint16_t count = 0;
+  for (uint32_t c = 0; c < columns; ++c)
+    if (TestCell(rec, row, c, kRowCovered))
+      kept[count++] = {uint16_t(c), rec->columnCellFlags[c], rec->columnBackgrounds[c]};
+  // Rows under the same tall cells mostly carry the same: they share it.
+  uint32_t at = first;
+  if (log->rowCount) {
+    const RowStateLog::Row &above = log->rows[log->rowCount - 1];
+    if ((above.count & RowStateLog::kCountMask) == count &&
+        std::memcmp(log->columns + above.first, kept, count * sizeof *kept) == 0)
+      at = above.first;
+  }
+  if (at == first) log->columnCount += count;
+  const bool pending = (rec->tableFlags & kGroupRulePending) != 0;
+  log->rows[log->rowCount++] = {row, uint16_t(count | (pending ? RowStateLog::kPendingBit : 0)), at};
+}
+
+// Puts back the state kept for row `row`; false, with nothing changed, when
+// none is kept or the columns covered from above are not those it was kept
+// for.
+bool RestoreRowState(uint16_t row, Proc *proc) {
+  TableRecord *rec = TableAt(uint16_t(proc->save.currentTable), proc);
+  const RowStateLog *log = rec ? rec->rowLog : nullptr;
+  if (!log) return false;
+  uint32_t lo = 0, hi = log->rowCount;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (log->rows[mid].row < row)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == log->rowCount || log->rows[lo].row != row) return false;
+  const RowStateLog::Row &entry = log->rows[lo];
+  const RowStateLog::Column *kept = log->columns + entry.first;
+  const uint32_t count = entry.count & RowStateLog::kCountMask;
+  const uint32_t columns = Columns(rec);
+  uint32_t k = 0;
+  for (uint32_t c = 0; c < columns; ++c) {
+    if (!TestCell(rec, row, c, kRowCovered)) continue;
+    if (k == count || kept[k].column != c) return false;
+    ++k;
+  }
+  if (k != count) return false;
+  for (k = 0; k < count; ++k) {
+    rec->columnCellFlags[kept[k].column] = kept[k].flags;
+    rec->columnBackgrounds[kept[k].column] = kept[k].background;
+  }
+  if (entry.count & RowStateLog::kPendingBit)
+    rec->tableFlags |= kGroupRulePending;
+  else
+    rec->tableFlags &= uint16_t(~kGroupRulePending);
+  return true;
+}
+
+// The state of row `rows` rebuilt by reading the rows above it again,
+// without a word to the host: for a stopped description whose row the log
+// does not hold.
 void RereadDescribedRows(uint16_t rows, Proc *proc) {
   SeekPosition(proc, proc->save.tableResumePos);
   for (uint16_t row = 0; row < rows && Reading(proc); ++row) {
@@ -357,7 +483,7 @@ uint16_t DescribeTable(Proc *proc) {
     // (none when it stopped at the end of the input).
     if (s.nextRowPos == kEndPosition)
       proc->inputFlags |= kInputEnd;
-    else
+    else if (!RestoreRowState(s.describedRows, proc))
       RereadDescribedRows(s.describedRows, proc);
     SeekPosition(proc, s.nextRowPos);
     back = s.contentPos;
@@ -366,6 +492,7 @@ uint16_t DescribeTable(Proc *proc) {
     const uint16_t row = s.describedRows++;
     if (DescribeRow(row, proc) == 1 && !nested) {
       s.nextRowPos = TellPosition(proc);
+      if (s.nextRowPos != kEndPosition) KeepRowState(s.describedRows, proc);
       if (s.nextRowPos == kEndPosition) {
         // The stream is left where the host can return to.
         SeekPosition(proc, back);

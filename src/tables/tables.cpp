@@ -24,6 +24,7 @@ void FreeTables(Proc *proc) {
     TableRecord *table = TableAt(i, proc);
     if (!table || table->startPos == 0) break;
     ReleaseTableStorage(table);
+    DestroyRowStateLog(table);
   }
   FreeArray(&proc->tableArray);
   FreeTableIndex(proc);

@@ -18,6 +18,7 @@ constexpr int32_t kPageWidth = 9360;
 constexpr int kMaxColumns = 256;
 
 struct CellMap;
+struct RowStateLog;
 
 struct TableRecord {
   uint32_t startPos;       // stream position just after the table start tag
@@ -60,6 +61,7 @@ struct TableRecord {
   uint32_t columnCapacity;
   uint32_t columnFill;
   CellMap *cellMap;
+  RowStateLog *rowLog;  // what a stopped description needs to go on; null until it first stops
 };
 
 // Table flags.
@@ -106,6 +108,8 @@ constexpr int kMaxTableDepth = 10;
 void DestroyCellMap(TableRecord *table);
 // Frees everything a record holds: its cell map and its column arrays.
 void ReleaseTableStorage(TableRecord *table);
+// Frees the record's log of the rows at which its description stopped.
+void DestroyRowStateLog(TableRecord *table);
 
 // Stream open: an empty table array.
 void InitTables(Proc *proc);
