@@ -263,6 +263,89 @@ TEST(TokenLinear, LookAheadAcrossTagsThatChangeTheState) {
             std::string(3000, '1'));
 }
 
+// The answers at every "</p>" with the reader's state changed as the tag
+// handlers would (xmp and its end switch the literal modes, each meta
+// switches between ASCII and Shift_JIS), and, with `fresh`, every question
+// answered by a look-ahead of its own: the remembered answers must be
+// those.
+std::string AnswersWithStateTags(const std::string &doc, bool fresh) {
+  ProcFixture f(doc);
+  f.SetCharset(0x9000);
+  char text[kScratchSize] = {};
+  TokenRecord t{};
+  std::string answers;
+  for (int i = 0; i < 1000000; ++i) {
+    NextToken(&t, text, kBufferLimit, f.proc);
+    if (f.proc->inputFlags) break;
+    if ((t.flags & (kTokStart | kTokEnd)) && t.tag == kTagXmp)
+      f.proc->save.modeFlags = (t.flags & kTokEnd) ? 0 : kModeXmp;
+    if ((t.flags & kTokStart) && t.tag == kTagMeta)
+      f.proc->save.charset = f.proc->save.charset == 0x9000 ? kCharsetShiftJis : 0x9000;
+    if (t.flags == kTokEnd && t.tag == kTagP) {
+      if (fresh) f.proc->scanMemo.lookValid = 0;
+      answers += char('0' + HasTextBeforeTableTag(f.proc));
+    }
+  }
+  return answers;
+}
+
+// Past where a stretch may read differently (a "<!--" after a tag that may
+// change the literal modes, a non-ASCII byte after a meta), the answer is
+// kept for the positions at which the look-ahead started a token: a reader
+// in the same state there reads the same tokens on, and elsewhere it asks
+// afresh. Every document of the form
+//   <td></p> BEFORE <!-- INSIDE --> AFTER
+// with INSIDE up to three pieces: the reader may read the comment as the
+// look-ahead did or, switched to xmp or Shift_JIS, otherwise, switch back
+// within it and ask there.
+TEST(TokenLinear, RememberedAnswersAreThoseOfAFreshLookAhead) {
+  const char *before[] = {"", "<xmp>", "<meta>", "</p><xmp>"};
+  const char *inside[] = {"</xmp>", "</p>", " x", "<td>", "\x82\">", "<meta>", "<a b=\""};
+  const char *after[] = {"", "x", "<td>", "</p>x"};
+  std::vector<std::string> insides = {""};
+  for (size_t from = 0, n = 0; n < 3; ++n) {
+    const size_t to = insides.size();
+    for (size_t i = from; i < to; ++i)
+      for (const char *piece : inside) insides.push_back(insides[i] + piece);
+    from = to;
+  }
+  int differing = 0;
+  for (const char *b : before) {
+    for (const std::string &in : insides) {
+      for (const char *a : after) {
+        const std::string doc = std::string("<td></p>") + b + "<!--" + in + "-->" + a;
+        const std::string answers = AnswersWithStateTags(doc, false);
+        EXPECT_EQ(answers, AnswersWithStateTags(doc, true)) << doc;
+        differing += answers.find('0') != std::string::npos && answers.find('1') != std::string::npos;
+      }
+    }
+  }
+  EXPECT_GT(differing, 100);  // documents whose questions do not all have one answer
+}
+
+// The shapes that once took a look-ahead to the end of the input at every
+// paragraph end: the remembered answer serves them all, as a fresh one
+// would answer.
+TEST(TokenLinear, LookAheadPastCommentsAfterModeTagsAndBytesAfterMetas) {
+  for (const char *unit : {"</p><xmp><!---->", "</p><title><!-- x -->", "</p><meta><a b=\"\xE9\">",
+                           "</p><meta><!--\xE9-->"}) {
+    for (const char *end : {"</td>", "x</td>"}) {
+      const std::string doc = "<td>" + Repeat(unit, 2000) + end;
+      std::string answers;
+      ProcFixture f(doc);
+      f.SetCharset(0x9000);
+      char text[kScratchSize] = {};
+      TokenRecord t{};
+      for (int i = 0; i < 1000000; ++i) {
+        NextToken(&t, text, kBufferLimit, f.proc);
+        if (f.proc->inputFlags) break;
+        if (t.flags == kTokEnd && t.tag == kTagP) answers += char('0' + HasTextBeforeTableTag(f.proc));
+      }
+      EXPECT_EQ(answers, std::string(2000, end[0] == 'x' ? '1' : '0')) << unit << end;
+    }
+  }
+}
+
 // Names that repeat within one tag, more distinct ones than are remembered
 // and in other letter cases, keep their own ids in the entries.
 TEST(TokenLinear, RepeatedAttributeNames) {

@@ -347,6 +347,7 @@ struct ScanShadow {
 };
 
 constexpr int kScanShadowCount = 8;
+constexpr uint32_t kLookStartBits = 65536;
 
 // Facts about the document's bytes that keep the re-reading of unterminated
 // markup linear. Outside SaveData: they hold at any reading position, are
@@ -359,11 +360,17 @@ struct ScanMemo {
   ScanShadow shadows[kScanShadowCount];
   // The last answer of the look-ahead for text before a table tag.
   uint32_t lookFrom;           // position the look-ahead started at
-  uint32_t lookTo;             // start of the token that decided it
+  uint32_t lookTo;             // up to where the reader reads its tokens, whatever its tags do
+  uint32_t lookDecided;        // start of the token that decided it
   uint32_t lookModes;          // literal-mode bits it ran under
   uint16_t lookCharset;
   uint16_t lookAnswer;
   uint8_t lookValid;
+  // The positions at which the look-ahead started a token: bit i of word
+  // i / 64 stands for lookFrom + i (positions further on are not kept).
+  // Words from lookStartWords on are 0.
+  uint32_t lookStartWords;
+  uint64_t lookStarts[kLookStartBits / 64];
 };
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,10 @@
 // where the reader's tokens up to it were the look-ahead's and, from there
 // on, would be the look-ahead's in the reader's state. The literal modes
 // read only "<!--" at the start of a token differently; the character set
-// only non-ASCII bytes (in UTF-16 nothing).
+// only non-ASCII bytes (in UTF-16 nothing). Beyond the first place that may
+// read differently, the answer still holds where the reader, in the
+// look-ahead's state, starts a token that the look-ahead started too: the
+// positions of those starts are kept beside the answer.
 #include "lexer/token.h"
 
 #include <algorithm>
@@ -71,6 +74,23 @@ uint32_t FirstNonAscii(StreamRecord *s, uint32_t from, uint32_t to) {
   return UINT32_MAX;
 }
 
+// The token starts of the look-ahead's reading, from lookFrom on.
+bool IsLookStart(const ScanMemo &memo, uint32_t pos) {
+  const uint32_t i = pos - memo.lookFrom;
+  return i < kLookStartBits && (memo.lookStarts[i / 64] >> (i % 64) & 1);
+}
+void MarkLookStart(ScanMemo &memo, uint32_t pos) {
+  const uint32_t i = pos - memo.lookFrom;
+  if (i >= kLookStartBits) return;
+  memo.lookStarts[i / 64] |= uint64_t(1) << (i % 64);
+  memo.lookStartWords = std::max(memo.lookStartWords, i / 64 + 1);
+}
+// Only the words the last reading set: a short reading clears little.
+void ClearLookStarts(ScanMemo &memo) {
+  std::memset(memo.lookStarts, 0, memo.lookStartWords * sizeof memo.lookStarts[0]);
+  memo.lookStartWords = 0;
+}
+
 }  // namespace
 
 uint16_t HasTextBeforeTableTag(Proc *proc) {
@@ -82,10 +102,13 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   const uint16_t charset = proc->save.charset;
   // Called again for a later token of the same passed-over stretch, the
   // look-ahead would read the same tokens to the same deciding one.
-  if (memo.lookFrom <= start && start <= memo.lookTo) {
-    if (memo.lookValid == kLookSameState && memo.lookCharset == charset && memo.lookModes == modes)
-      return memo.lookAnswer;
-    if (memo.lookValid == kLookAnyState) return memo.lookAnswer;
+  if (memo.lookValid != kLookNone && memo.lookFrom <= start) {
+    const bool sameState = memo.lookCharset == charset && memo.lookModes == modes;
+    if (start <= memo.lookTo && (sameState || memo.lookValid == kLookAnyState)) return memo.lookAnswer;
+    // Further on the reader may have read other tokens; but where it starts
+    // a token that the look-ahead started too, in the state the look-ahead
+    // read in, the same tokens follow to the same deciding one.
+    if (sameState && start <= memo.lookDecided && IsLookStart(memo, start)) return memo.lookAnswer;
   }
 
   // The caller's tag keeps its attribute entries.
@@ -102,8 +125,12 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   // that may change the character set, and of the first token after the
   // former that starts with "<!--".
   uint32_t firstModeTag = UINT32_MAX, firstCharsetTag = UINT32_MAX, commentAfterModeTag = UINT32_MAX;
+  ClearLookStarts(memo);
+  memo.lookValid = kLookNone;
+  memo.lookFrom = start;
   for (;;) {
     decidedAt = Tell(s);
+    MarkLookStart(memo, decidedAt);
     TokenRecord token{};
     const uint16_t c = NextToken(&token, text, kBufferLimit, proc);
     if (proc->inputFlags) break;
@@ -144,8 +171,8 @@ uint16_t HasTextBeforeTableTag(Proc *proc) {
   SeekTo(s, start);
   const bool anyState = firstChange != UINT32_MAX && differs == UINT32_MAX;
   memo.lookValid = anyState ? kLookAnyState : kLookSameState;
-  memo.lookFrom = start;
   memo.lookTo = std::min(decidedAt, differs);
+  memo.lookDecided = decidedAt;
   memo.lookModes = modes;
   memo.lookCharset = charset;
   memo.lookAnswer = result;
