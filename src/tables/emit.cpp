@@ -400,7 +400,7 @@ void KeepRowState(uint16_t row, Proc *proc) {
   if (log->rowCount) {
     const RowStateLog::Row &above = log->rows[log->rowCount - 1];
     if ((above.count & RowStateLog::kCountMask) == count &&
-        std::memcmp(log->columns + above.first, kept, count * sizeof *kept) == 0)
+        (count == 0 || std::memcmp(log->columns + above.first, kept, count * sizeof *kept) == 0))
       at = above.first;
   }
   if (at == first) log->columnCount += count;
