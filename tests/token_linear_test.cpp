@@ -278,7 +278,7 @@ std::string AnswersWithStateTags(const std::string &doc, bool fresh) {
     NextToken(&t, text, kBufferLimit, f.proc);
     if (f.proc->inputFlags) break;
     if ((t.flags & (kTokStart | kTokEnd)) && t.tag == kTagXmp)
-      f.proc->save.modeFlags = (t.flags & kTokEnd) ? 0 : kModeXmp;
+      f.proc->save.modeFlags = (t.flags & kTokEnd) ? 0u : uint32_t(kModeXmp);
     if ((t.flags & kTokStart) && t.tag == kTagMeta)
       f.proc->save.charset = f.proc->save.charset == 0x9000 ? kCharsetShiftJis : 0x9000;
     if (t.flags == kTokEnd && t.tag == kTagP) {
