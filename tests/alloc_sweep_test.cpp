@@ -174,7 +174,9 @@ TEST_P(AllocSweep, EveryFailureEndsTheReadingReportedAndWithoutLeaks) {
   ASSERT_NE(clean.find(std::string("\n") + r.doc->shows), std::string::npos) << Excerpt(clean);
   ASSERT_EQ(LiveBlocks(), live);
   RecordProperty("allocations", std::to_string(count));
-  if (r.stops) ASSERT_GT(Count(clean, "> VwStreamRead\n"), 2u) << "the stops end read calls";
+  if (r.stops) {
+    ASSERT_GT(Count(clean, "> VwStreamRead\n"), 2u) << "the stops end read calls";
+  }
 
   for (const Failing mode : {Failing::kOnce, Failing::kFromThenOn}) {
     const char *modeName = mode == Failing::kOnce ? "once" : "from then on";
