@@ -17,8 +17,7 @@ constexpr size_t kMaxName = 4096;
 constexpr uint32_t kMaxTextLength = 0x10000;
 
 CallSink *Sink(uint32_t u1, uint32_t u2) {
-  const uintptr_t address = uintptr_t(u1) | (sizeof(uintptr_t) > 4 ? uintptr_t(uint64_t(u2) << 32) : 0);
-  CallSink *sink = reinterpret_cast<CallSink *>(address);
+  CallSink *sink = NamedByUserValues<CallSink>(u1, u2);
   if (sink) ++sink->calls;
   return sink;
 }
@@ -200,10 +199,6 @@ VwRoutine SinkRoutine(int slot) {
   return table.slot[slot];
 }
 
-void SinkUserValues(CallSink *sink, uint32_t *user1, uint32_t *user2) {
-  const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(sink));
-  *user1 = uint32_t(address);
-  *user2 = uint32_t(address >> 32);
-}
+void SinkUserValues(CallSink *sink, uint32_t *user1, uint32_t *user2) { UserValuesOf(sink, user1, user2); }
 
 }  // namespace hf::host

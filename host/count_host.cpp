@@ -2,24 +2,17 @@
 // the user values; and the host's calling order over a document in memory.
 #include "count_host.h"
 
-#include <cstring>
-
 #include "host_stream.h"
 #include "slot_table.h"
 
 namespace hf::host {
 namespace {
 
-CallCounts *Counts(uint32_t u1, uint32_t u2) {
-  const uintptr_t address = uintptr_t(u1) | (sizeof(uintptr_t) > 4 ? uintptr_t(uint64_t(u2) << 32) : 0);
-  return reinterpret_cast<CallCounts *>(address);
-}
-
 // Counts one call of slot S; the counts may be missing when a host forgot
 // its user values, and then nothing is counted.
 template <int S>
 inline CallCounts *Count(uint32_t u1, uint32_t u2) {
-  CallCounts *c = Counts(u1, u2);
+  CallCounts *c = NamedByUserValues<CallCounts>(u1, u2);
   if (c) {
     ++c->slot[S];
     ++c->calls;
@@ -162,54 +155,16 @@ VwRoutine CountingRoutine(int slot) {
   return table.slot[slot];
 }
 
-void CountUserValues(CallCounts *counts, uint32_t *user1, uint32_t *user2) {
-  const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(counts));
-  *user1 = uint32_t(address);
-  *user2 = uint32_t(address >> 32);
-}
+void CountUserValues(CallCounts *counts, uint32_t *user1, uint32_t *user2) { UserValuesOf(counts, user1, user2); }
 
 bool CountDocument(const FilterRoutines &f, Proc *proc, const std::string &bytes, uint16_t fileType,
                    uint32_t chunk, CallCounts *counts, std::string *err) {
-  if (!proc) {
-    err->append("the filter could not allocate an instance");
-    return false;
-  }
   MemoryStream host;
   InitMemoryStream(&host, bytes, chunk);
-  StreamRecord *stream = nullptr;
-  f.localUp(&host.routines, &stream, proc);
-  if (!stream) {
-    err->append("the filter could not set up its stream");
-    return false;
-  }
-  for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) f.setSoRtn(slot, CountingRoutine(slot), proc);
-  uint32_t u1, u2;
-  CountUserValues(counts, &u1, &u2);
-  f.setUser(u1, u2, proc);
-  VwFileInfo info;
-  std::memset(&info, 0, sizeof info);
-  f.open(stream, fileType, 0, &info, proc);
-  f.section(stream, proc);
-
-  // As the render driver: a read call that neither moves nor calls anything
-  // has stopped advancing, and every read call but the last takes some bytes.
+  ReadingHost reading{&CountingRoutine, 0, 0, &counts->documentEnded, &counts->calls};
+  CountUserValues(counts, &reading.user1, &reading.user2);
   counts->documentEnded = false;
-  const uint64_t maxReads = 4 * uint64_t(bytes.size()) + 1000;
-  uint32_t lastPos = 0;
-  for (uint64_t n = 0; n < maxReads && !counts->documentEnded; ++n) {
-    const uint64_t before = counts->calls;
-    f.read(stream, proc);
-    if (counts->documentEnded) break;
-    uint32_t pos = 0;
-    f.tell(stream, &pos);
-    if (n > 0 && pos == lastPos && counts->calls == before) break;
-    lastPos = pos;
-  }
-  f.close(stream, proc);
-  HostStream *back = nullptr;
-  f.localDown(stream, &back);
-  if (!counts->documentEnded) err->append("the filter stopped advancing before the end of the document");
-  return counts->documentEnded;
+  return DriveReading(f, proc, &host.routines, uint32_t(bytes.size()), fileType, reading, err);
 }
 
 }  // namespace hf::host

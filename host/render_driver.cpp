@@ -88,25 +88,24 @@ FilterInstance::~FilterInstance() {
   if (proc_) f_.freeProc(proc_);
 }
 
-bool FilterInstance::Read(HostStream *host, uint32_t size, uint16_t fileType, CallSink *sink, std::string *err) {
-  if (!proc_) {
+bool DriveReading(const FilterRoutines &f, Proc *proc, HostStream *host, uint32_t size, uint16_t fileType,
+                  const ReadingHost &reading, std::string *err) {
+  if (!proc) {
     err->append("the filter could not allocate an instance");
     return false;
   }
   StreamRecord *stream = nullptr;
-  f_.localUp(host, &stream, proc_);
+  f.localUp(host, &stream, proc);
   if (!stream) {
     err->append("the filter could not set up its stream");
     return false;
   }
-  for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) f_.setSoRtn(slot, SinkRoutine(slot), proc_);
-  uint32_t u1, u2;
-  SinkUserValues(sink, &u1, &u2);
-  f_.setUser(u1, u2, proc_);
+  for (int slot = 1; slot <= VW_SO_SLOT_COUNT; ++slot) f.setSoRtn(slot, reading.routine(slot), proc);
+  f.setUser(reading.user1, reading.user2, proc);
   VwFileInfo info;
   std::memset(&info, 0, sizeof info);
-  f_.open(stream, fileType, 0, &info, proc_);
-  f_.section(stream, proc_);
+  f.open(stream, fileType, 0, &info, proc);
+  f.section(stream, proc);
 
   // Every read call but the last ends at a stop or a table, each of which
   // takes some of the document; a read call that neither moves nor calls
@@ -115,22 +114,28 @@ bool FilterInstance::Read(HostStream *host, uint32_t size, uint16_t fileType, Ca
   bool ended = false;
   uint32_t lastPos = 0;
   for (uint64_t n = 0; n < maxReads; ++n) {
-    const uint64_t callsBefore = sink->calls;
-    f_.read(stream, proc_);
-    if (sink->documentEnded) {
+    const uint64_t callsBefore = *reading.calls;
+    f.read(stream, proc);
+    if (*reading.documentEnded) {
       ended = true;
       break;
     }
     uint32_t pos = 0;
-    f_.tell(stream, &pos);
-    if (n > 0 && pos == lastPos && sink->calls == callsBefore) break;
+    f.tell(stream, &pos);
+    if (n > 0 && pos == lastPos && *reading.calls == callsBefore) break;
     lastPos = pos;
   }
-  f_.close(stream, proc_);
+  f.close(stream, proc);
   HostStream *back = nullptr;
-  f_.localDown(stream, &back);
+  f.localDown(stream, &back);
   if (!ended) err->append("the filter stopped advancing before the end of the document");
   return ended;
+}
+
+bool FilterInstance::Read(HostStream *host, uint32_t size, uint16_t fileType, CallSink *sink, std::string *err) {
+  ReadingHost reading{&SinkRoutine, 0, 0, &sink->documentEnded, &sink->calls};
+  SinkUserValues(sink, &reading.user1, &reading.user2);
+  return DriveReading(f_, proc_, host, size, fileType, reading, err);
 }
 
 }  // namespace hf::host

@@ -43,6 +43,23 @@ void InitFileStream(FileStream *s, int fd, uint32_t size);
 // Largest document: positions are u32 and host seeks take a signed offset.
 constexpr uint64_t kMaxDocumentSize = 0x7FFFFFFF;
 
+// What a reading installs and watches: the routine of every slot, the user
+// values naming the host's object, and two things its routines keep there:
+// that the end-of-document break came, and how many calls came.
+struct ReadingHost {
+  VwRoutine (*routine)(int slot) = nullptr;
+  uint32_t user1 = 0, user2 = 0;
+  const bool *documentEnded = nullptr;
+  const uint64_t *calls = nullptr;
+};
+
+// The host calling order from VwLocalUp to VwLocalDown over `stream`
+// (`size` bytes) on `proc`, opened as `fileType`: true when the filter ended
+// the document; false with the reason when the instance or its stream could
+// not be had or the reading stopped advancing.
+bool DriveReading(const FilterRoutines &f, Proc *proc, HostStream *stream, uint32_t size, uint16_t fileType,
+                  const ReadingHost &host, std::string *err);
+
 // One filter instance, allocated once and used for one document after
 // another (one per thread in the many-documents mode).
 class FilterInstance {

@@ -5,8 +5,26 @@
 // slot's signature, then puts HF_HOST_SLOTS(HF_HOST_FILL_SLOT) in the
 // constructor of its table (an array `slot` indexed by slot number).
 #pragma once
+#include <stdint.h>
 
 #include "htmlfilter.h"
+
+namespace hf::host {
+
+// The two user values that name a host object (its address, low half first),
+// and the object they name: how every routine set finds its state.
+inline void UserValuesOf(const void *object, uint32_t *user1, uint32_t *user2) {
+  const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(object));
+  *user1 = uint32_t(address);
+  *user2 = uint32_t(address >> 32);
+}
+template <typename T>
+T *NamedByUserValues(uint32_t user1, uint32_t user2) {
+  const uintptr_t address = uintptr_t(user1) | (sizeof(uintptr_t) > 4 ? uintptr_t(uint64_t(user2) << 32) : 0);
+  return reinterpret_cast<T *>(address);
+}
+
+}  // namespace hf::host
 
 #define HF_HOST_SLOTS(X)                               \
   X(SO_EMITCHAR, SoEmitCharFn, EmitChar)               \
