@@ -22,6 +22,7 @@
 #include "html_cli.h"
 #include "html_render.h"
 #include "html_safe.h"
+#include "support/call_sequences.h"
 #include "htmlfilter.h"
 
 namespace fs = std::filesystem;
@@ -31,12 +32,7 @@ namespace {
 
 using host::HtmlRenderer;
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadFile(const std::string &path) { return test::ReadFile(path).value_or(""); }
 
 // The page of a document through the statically linked filter.
 std::string Page(const std::string &doc, uint16_t fileType = VW_FILETYPE_HTML) {
@@ -840,54 +836,27 @@ TEST(HtmlRealPages, PagesGiveOnlyTheRenderersMarkup) {
 }
 
 TEST(HtmlFuzzCorpora, ArbitraryCallSequences) {
-  const fs::path fuzz = fs::path(HF_SOURCE_DIR) / "fuzz";
   const char *const addresses[] = {"http://x/\"><script>", "javascript:alert(1)", "#a\"b", ""};
-  for (const char *corpus : {"corpus", "corpus-entry"}) {
-    if (!fs::is_directory(fuzz / corpus)) continue;
-    for (const auto &entry : fs::directory_iterator(fuzz / corpus)) {
-      const std::string bytes = ReadFile(entry.path().string());
-      Calls c;
-      size_t i = 0;
-      auto next = [&]() -> uint32_t { return i < bytes.size() ? uint8_t(bytes[i++]) : 0; };
-      while (i < bytes.size()) {
-        const uint32_t op = next() % 20, a = next(), b = next();
-        uint32_t rec[40] = {};
-        for (uint32_t &v : rec) v = (a * 131 + b * 17 + v) % 7;
-        rec[4] = a * 60;
-        rec[5] = b % 16;
-        rec[11] = a % 4;
-        rec[12] = b % 2 ? 15 : 0;
-        switch (op) {
-          case 0: c.r.TableBegin(); break;
-          case 1: c.r.TableEnd(); break;
-          case 2: c.r.RowFormat(*reinterpret_cast<uint32_t(*)[8]>(rec)); break;
-          case 3: c.r.CellFormat(*reinterpret_cast<uint32_t(*)[32]>(rec)); break;
-          case 4: c.r.Break(0x14, 0); break;
-          case 5: c.r.Break(0x13, 0); break;
-          case 6: c.r.Break(1, 0); break;
-          case 7: c.r.RangeBegin(0xA00A0000u, a % 4, nullptr); break;
-          case 8: c.r.RangeEnd(0xA00A0000u, b % 2 ? 0xFFFFFFFFu : a % 4); break;
-          case 9: c.r.NoteMark(1, a % 4); c.r.RangeBegin(0x80050000u, a % 4, nullptr); break;
-          case 10: c.r.RangeEnd(0x80050000u, a % 4); break;
-          case 11: c.Link(a % 3, addresses[b % 4], "l<"); break;
-          case 12: c.r.RangeBegin(SO_RANGE_PROPERTY, a, rec); c.Chars("v\"<"); break;
-          case 13: c.r.Control(a % 2 ? 1 : 5); break;
-          case 14: c.r.Value(a % 2 ? SO_VALUE_INDENTS : SO_VALUE_ALIGN, a * 100, b * 50, (a ^ b) * 80); break;
-          case 15: c.Bookmark(a, b % 2 ? "n\"<>" : "hf-note-1"); break;
-          case 16: c.r.Graphic(*reinterpret_cast<uint32_t(*)[40]>(rec)); break;
-          case 17: {
-            const VwRuleRecord rule = {2, a % 2 ? 0x80u : 0x24u, 0, 0, {}};
-            c.r.Rule(rule, b << 16, a % 2 ? 0xFF : 0x1FF, a * 100, b);
-            break;
-          }
-          case 18: c.r.Value(SO_VALUE_ATTRIBUTE, a % 0x16, b % 2, 0); c.r.Size(b); break;
-          default: c.r.Charset(b % 2 ? 0x13A40000 : 0x14B00000); c.r.Char(a << 8 | b); break;
+  test::ForEachFuzzInput(fs::path(HF_SOURCE_DIR) / "fuzz", [&](const fs::path &path, const std::string &bytes) {
+    Calls c;
+    test::PlayCallSequence(bytes, 20, c.r, [&](uint32_t op, uint32_t a, uint32_t b, uint32_t (&rec)[40]) {
+      switch (op) {
+        case 11: c.Link(a % 3, addresses[b % 4], "l<"); return true;
+        case 12: c.r.RangeBegin(SO_RANGE_PROPERTY, a, rec); c.Chars("v\"<"); return true;
+        case 15: c.Bookmark(a, b % 2 ? "n\"<>" : "hf-note-1"); return true;
+        case 16: c.r.Graphic(*reinterpret_cast<uint32_t(*)[40]>(rec)); return true;
+        case 17: {
+          const VwRuleRecord rule = {2, a % 2 ? 0x80u : 0x24u, 0, 0, {}};
+          c.r.Rule(rule, b << 16, a % 2 ? 0xFF : 0x1FF, a * 100, b);
+          return true;
         }
+        case 18: c.r.Value(SO_VALUE_ATTRIBUTE, a % 0x16, b % 2, 0); c.r.Size(b); return true;
+        default: return false;
       }
-      const std::string page = c.End();
-      EXPECT_EQ(CheckMarkup(page).error, "") << entry.path();
-    }
-  }
+    });
+    const std::string page = c.End();
+    EXPECT_EQ(CheckMarkup(page).error, "") << path;
+  });
 }
 
 }  // namespace

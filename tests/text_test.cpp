@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/call_sequences.h"
 #include "htmlfilter.h"
 #include "text_cli.h"
 #include "text_render.h"
@@ -33,12 +34,7 @@ namespace {
 using host::TextOptions;
 using host::TextRenderer;
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadFile(const std::string &path) { return test::ReadFile(path).value_or(""); }
 
 std::string DataFile(const std::string &name) { return ReadFile(std::string(HF_SOURCE_DIR) + "/tests/data/text/" + name); }
 
@@ -745,45 +741,18 @@ TEST(TextFuzzCorpora, EveryDocumentRenders) {
 // The corpora's bytes read as call sequences: tables, spans, links and
 // regions in any order and with any values.
 TEST(TextFuzzCorpora, ArbitraryCallSequences) {
-  const fs::path fuzz = fs::path(HF_SOURCE_DIR) / "fuzz";
-  for (const char *corpus : {"corpus", "corpus-entry"}) {
-    if (!fs::is_directory(fuzz / corpus)) continue;
-    for (const auto &entry : fs::directory_iterator(fuzz / corpus)) {
-      const std::string bytes = ReadFile(entry.path().string());
-      Calls c(bytes.size() % 2 ? 12 : 60, bytes.size() % 3 == 0);
-      size_t i = 0;
-      auto next = [&]() -> uint32_t { return i < bytes.size() ? uint8_t(bytes[i++]) : 0; };
-      while (i < bytes.size()) {
-        const uint32_t op = next() % 16, a = next(), b = next();
-        uint32_t rec[40] = {};
-        for (uint32_t &v : rec) v = (a * 131 + b * 17 + v) % 7;
-        rec[4] = a * 60;
-        rec[5] = b % 16;
-        rec[11] = a % 4;
-        rec[12] = b % 2 ? 15 : 0;
-        switch (op) {
-          case 0: c.r.TableBegin(); break;
-          case 1: c.r.TableEnd(); break;
-          case 2: c.r.RowFormat(*reinterpret_cast<uint32_t(*)[8]>(rec)); break;
-          case 3: c.r.CellFormat(*reinterpret_cast<uint32_t(*)[32]>(rec)); break;
-          case 4: c.r.Break(0x14, 0); break;
-          case 5: c.r.Break(0x13, 0); break;
-          case 6: c.r.Break(1, 0); break;
-          case 7: c.r.RangeBegin(0xA00A0000u, a % 4, nullptr); break;
-          case 8: c.r.RangeEnd(0xA00A0000u, b % 2 ? 0xFFFFFFFFu : a % 4); break;
-          case 9: c.r.NoteMark(1, a % 4); c.r.RangeBegin(0x80050000u, a % 4, nullptr); break;
-          case 10: c.r.RangeEnd(0x80050000u, a % 4); break;
-          case 11: c.Link(a % 3, "http://x", "l"); break;
-          case 12: c.r.RangeBegin(SO_RANGE_PROPERTY, a, rec); break;
-          case 13: c.r.Control(a % 2 ? 1 : 5); break;
-          case 14: c.r.Value(a % 2 ? SO_VALUE_INDENTS : SO_VALUE_ALIGN, a * 100, b * 50, (a ^ b) * 80); break;
-          default: c.r.Charset(b % 2 ? 0x13A40000 : 0x14B00000); c.r.Char(a << 8 | b); break;
-        }
+  test::ForEachFuzzInput(fs::path(HF_SOURCE_DIR) / "fuzz", [](const fs::path &, const std::string &bytes) {
+    Calls c(bytes.size() % 2 ? 12 : 60, bytes.size() % 3 == 0);
+    test::PlayCallSequence(bytes, 16, c.r, [&](uint32_t op, uint32_t a, uint32_t, uint32_t (&rec)[40]) {
+      switch (op) {
+        case 11: c.Link(a % 3, "http://x", "l"); return true;
+        case 12: c.r.RangeBegin(SO_RANGE_PROPERTY, a, rec); return true;
+        default: return false;
       }
-      c.End();
-      SUCCEED();
-    }
-  }
+    });
+    c.End();
+    SUCCEED();
+  });
 }
 
 }  // namespace
