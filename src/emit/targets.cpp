@@ -8,7 +8,6 @@
 #endif
 
 #include "emit/emit.h"
-#include "frame/alloc.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 
@@ -25,10 +24,7 @@ int32_t RegisterString(const char *text, Proc *proc) {
   // allocation layer is still asked, so that a failing layer fails this
   // request as it failed the block.
   uint16_t wide[kMaxChars + 1];
-  if (!MemGrant()) {
-    proc->inputFlags |= kInputNoMemory;
-    return -1;
-  }
+  if (!GrantScratch(proc)) return -1;
   size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen bytes widened at a time: addresses are tens of bytes long.

@@ -4,7 +4,6 @@
 // dispatcher) until the host asks for a stop, a top-level table begins or the
 // input ends; at the end of the input it closes every element.
 #include "emit/emit.h"
-#include "frame/alloc.h"
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/decode.h"
@@ -256,9 +255,8 @@ uint8_t *TakeScratch(Proc *proc, int which) {
   uint8_t *kept = s->keptScratch[which];
   if (!kept) return ScratchAlloc(proc, kScratchSize);
   s->keptScratch[which] = nullptr;
-  if (!MemGrant()) {
-    MemFree(kept);
-    proc->inputFlags |= kInputNoMemory;
+  if (!GrantScratch(proc)) {
+    ScratchFree(kept);
     return nullptr;
   }
   return kept;
