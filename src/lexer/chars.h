@@ -117,6 +117,11 @@ inline void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
   b->data[b->len] = 0;
 }
 
+// True for the bytes that a character token cannot be: "<" and "&" may start
+// markup or a reference, which only the token reader reads. Running text
+// taken straight from the stream buffer ends at them.
+inline bool EndsTextRun(uint8_t b) { return b == '<' || b == '&'; }
+
 // The bytes from p on that are ASCII and of none of the classes `stops`, up
 // to end: the run a byte-decoding reader takes straight from the buffer.
 inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t stops) {

@@ -28,7 +28,7 @@ inline uint16_t TakeTextChar(Proc *proc) {
   StreamRecord *s = proc->stream;
   if (s->remaining <= 0) return kNoTextChar;
   const uint8_t b = *s->next;
-  if (b == '<' || b == '&') return kNoTextChar;
+  if (EndsTextRun(b)) return kNoTextChar;
   ++s->next;
   --s->remaining;
   if (b < 0x80) return b;

@@ -599,7 +599,7 @@ uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) 
   const StreamRecord *s = proc->stream;
   if (proc->inputFlags == 0 && s->remaining > 0 && !buffer[0] && ByteDecoding(proc)) {
     const uint8_t b = *s->next;
-    if (b < 0x80 && b != '<' && b != '&') {
+    if (b < 0x80 && !EndsTextRun(b)) {
       GetByte(proc->stream);
       token->tag = 0;
       token->flags = kTokChar;

@@ -493,7 +493,7 @@ void MeasureText(Scan &s, Proc *proc) {
     return;
   }
   StreamRecord *st = proc->stream;
-  if (st->remaining <= 0 || EndsTableText(*st->next)) return;
+  if (st->remaining <= 0 || EndsTextRun(*st->next)) return;
   if (!s.asciiWidthsSet) {
     const FormatLevel *level = Level(s);
     for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = uint16_t(CharWidth(c, level) * 26 / 100);
@@ -508,7 +508,7 @@ void MeasureText(Scan &s, Proc *proc) {
   bool synced = false;  // the stream record is up to date
   while (p < end) {
     const uint8_t b = *p;
-    if (EndsTableText(b)) break;
+    if (EndsTextRun(b)) break;
     ++p;
     if (b >= 0x80) {
       st->remaining = int16_t(end - p);

@@ -21,9 +21,6 @@ namespace hf {
 // so this holds for the whole run.
 inline bool TableTextPossible(const Proc *proc) { return Reading(proc) && ByteDecoding(proc); }
 
-// The byte that ends a run when it comes next.
-inline bool EndsTableText(uint8_t b) { return b == '<' || b == '&'; }
-
 // Passes over a run of text. Characters above 0x7F are decoded as the token
 // reader decodes them (a lead byte takes its trail bytes, whatever they are).
 inline void SkipTableText(Proc *proc) {
@@ -36,7 +33,7 @@ inline void SkipTableText(Proc *proc) {
   const uint8_t *end = p + s->remaining;
   while (p < end) {
     const uint8_t b = *p;
-    if (EndsTableText(b)) break;
+    if (EndsTextRun(b)) break;
     ++p;
     if (b >= 0x80) {
       s->remaining = int16_t(end - p);
