@@ -137,6 +137,13 @@ inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t sto
   return p;
 }
 
+// The bytes from p on, up to end, that are of one of the classes `want`: a
+// name or a run of blanks straight from the buffer.
+inline const uint8_t *ScanWhile(const uint8_t *p, const uint8_t *end, uint16_t want) {
+  while (p < end && (kCharClasses.v[*p] & want)) ++p;
+  return p;
+}
+
 // ScanRun for the run stops of a value quoted by `quote` ('"' or '\''): the
 // quote, "&", a line break or a byte of 0x80 or more. Values are often long
 // (addresses, lists of class names), so sixteen bytes are tested at a time
@@ -195,8 +202,7 @@ inline const uint8_t *ReadNameFrom(TextBuf *b, uint16_t nameClass, Proc *proc, u
     const uint8_t *bufferEnd = run + s->remaining;
     const size_t room = size_t(b->limit - b->len);
     const uint8_t *end = size_t(bufferEnd - run) < room ? bufferEnd : run + room;
-    const uint8_t *p = run;
-    while (p < end && (kCharClasses.v[*p] & nameClass)) ++p;
+    const uint8_t *p = ScanWhile(run, end, nameClass);
     if (p < bufferEnd && *p < 0x80) {  // the limit or an ASCII byte ended it
       if (p != run) {
         AppendRun(b, run, size_t(p - run));

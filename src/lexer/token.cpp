@@ -114,9 +114,8 @@ void SkipBlanksSlow(TextBuf *b, Proc *proc) {
   StreamRecord *s = proc->stream;
   if (ByteDecoding(proc) && !proc->inputFlags && s->remaining > 0) {
     // Blanks straight from the buffer; done at the first other ASCII byte.
-    const uint8_t *p = s->next;
-    const uint8_t *end = p + s->remaining;
-    while (p < end && (kCharClasses.v[*p] & kClsBlank)) ++p;
+    const uint8_t *end = s->next + s->remaining;
+    const uint8_t *p = ScanWhile(s->next, end, kClsBlank);
     if (p != s->next) {
       AppendRun(b, s->next, size_t(p - s->next));
       s->next = p;
@@ -535,8 +534,7 @@ uint16_t ReadNameSlow(TextBuf *b, uint16_t nameClass, Proc *proc) {
       const size_t room = size_t(b->limit - b->len);
       const size_t avail = size_t(s->remaining);
       const uint8_t *end = run + (avail < room ? avail : room);
-      const uint8_t *p = run;
-      while (p < end && (kCharClasses.v[*p] & nameClass)) ++p;
+      const uint8_t *p = ScanWhile(run, end, nameClass);
       if (p != run) {
         AppendRun(b, run, size_t(p - run));
         s->next = p;
