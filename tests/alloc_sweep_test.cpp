@@ -125,12 +125,6 @@ host::TraceOptions Options(bool stops) {
   return o;
 }
 
-size_t Count(const std::string &text, std::string_view what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
 std::string Excerpt(const std::string &trace) {
   if (trace.size() <= 3000) return trace;
   return trace.substr(0, 1000) + "\n[...]\n" + trace.substr(trace.size() - 2000);

@@ -21,12 +21,6 @@ std::string Hex6(uint32_t v) {
   return text;
 }
 
-size_t Count(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
 // The trace from the first line that begins with `line` on.
 std::string From(const std::string &trace, const std::string &line) {
   const size_t at = trace.find("\n" + line);

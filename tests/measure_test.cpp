@@ -94,12 +94,6 @@ TEST(TableMeasure, RunningTextGivesTheWidthsOfItsCharacters) {
   }
 }
 
-size_t Count(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
 // The passes that look only at tags (the description of the rows, the skip
 // over a nested table that has been emitted) pass over the text exactly as
 // the measuring reads it: a lead byte that takes the "<" of a tag hides the

@@ -138,12 +138,6 @@ TEST_F(CellMapTest, LargeMapsFindTheSameEntriesWithOrWithoutTheirIndex) {
 
 // --- Whole documents ------------------------------------------------------------
 
-size_t Count(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
 std::string Nested(int depth, const std::string &inner) {
   std::string doc;
   for (int i = 0; i < depth; ++i) doc += "<table><tr><td>";

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "htmlfilter.h"
@@ -47,6 +48,13 @@ inline std::vector<std::string> Lines(const std::string &text) {
     start = nl + 1;
   }
   return lines;
+}
+
+// How many times `what` occurs in a text, occurrences not overlapping.
+inline size_t Count(const std::string &text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
 }
 
 // The trace from the end of the first read call's re-sent state (its text
