@@ -330,18 +330,11 @@ TEST(TokenLinear, LookAheadPastCommentsAfterModeTagsAndBytesAfterMetas) {
   for (const char *unit : {"</p><xmp><!---->", "</p><title><!-- x -->", "</p><meta><a b=\"\xE9\">",
                            "</p><meta><!--\xE9-->"}) {
     for (const char *end : {"</td>", "x</td>"}) {
+      // No tag changes the state here: the mode tags only make the stretches
+      // that may read differently.
       const std::string doc = "<td>" + Repeat(unit, 2000) + end;
-      std::string answers;
-      ProcFixture f(doc);
-      f.SetCharset(0x9000);
-      char text[kScratchSize] = {};
-      TokenRecord t{};
-      for (int i = 0; i < 1000000; ++i) {
-        NextToken(&t, text, kBufferLimit, f.proc);
-        if (f.proc->inputFlags) break;
-        if (t.flags == kTokEnd && t.tag == kTagP) answers += char('0' + HasTextBeforeTableTag(f.proc));
-      }
-      EXPECT_EQ(answers, std::string(2000, end[0] == 'x' ? '1' : '0')) << unit << end;
+      EXPECT_EQ(AnswersAtParagraphEnds(doc, kTagXmp, {}), std::string(2000, end[0] == 'x' ? '1' : '0'))
+          << unit << end;
     }
   }
 }
