@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "frame/alloc.h"
 #include "trace_util.h"
@@ -27,7 +26,6 @@
 namespace hf {
 namespace {
 
-constexpr std::string_view kDocumentEnd = "SoEmitBreak 0x2 0x0\n< 0x0\n";
 constexpr uint64_t kInstanceAllocation = 1;
 constexpr uint64_t kStreamAllocation = 2;
 
@@ -161,9 +159,7 @@ TEST_P(AllocSweep, EveryFailureEndsTheReadingReportedAndWithoutLeaks) {
   const std::string clean = Trace(doc, opts, &status);
   const uint64_t count = AllocationCount() - before;
   ASSERT_EQ(status, host::kExitOk) << Excerpt(clean);
-  ASSERT_TRUE(clean.size() >= kDocumentEnd.size() &&
-              clean.compare(clean.size() - kDocumentEnd.size(), kDocumentEnd.size(), kDocumentEnd) == 0)
-      << Excerpt(clean);
+  ASSERT_TRUE(clean.ends_with(kEnd)) << Excerpt(clean);
   ASSERT_EQ(Count(clean, "\nSoFail "), 0u) << Excerpt(clean);
   ASSERT_NE(clean.find(std::string("\n") + r.doc->shows), std::string::npos) << Excerpt(clean);
   ASSERT_EQ(LiveBlocks(), live);
@@ -196,8 +192,7 @@ TEST_P(AllocSweep, EveryFailureEndsTheReadingReportedAndWithoutLeaks) {
         continue;
       }
       ASSERT_EQ(status, host::kExitOk) << modeName << ", allocation" << at << "\n" << Excerpt(trace);
-      const size_t ending = trace.size() >= kDocumentEnd.size() ? trace.size() - kDocumentEnd.size() : 0;
-      if (trace.compare(ending, kDocumentEnd.size(), kDocumentEnd) != 0) unended += at;
+      if (!trace.ends_with(kEnd)) unended += at;
       // A failure that changes nothing (an index that only speeds up a
       // search) need not be reported; any other is, by SoFail 0. A record
       // reported missing (SoFail 1) means the failure was not contained.
