@@ -80,14 +80,21 @@ TEST(Limits, FormattingPastTheLastLevelKeepsTheParentsAndTheTextComes) {
   EXPECT_NE(out.find("2 points"), std::string::npos) << out;  // both paragraphs lie past the limit
 }
 
+// 65,534 tables without cells: they take every table number but the last,
+// and send nothing.
+std::string TablesTakingAllButTheLastNumber() {
+  std::string fill;
+  for (int i = 0; i < 65534; ++i) fill += "<table></table>";
+  return fill;
+}
+
 // More tables than table numbers. 65,534 tables without cells take numbers
 // and send nothing; the next table takes the last number. A table nested in
 // it, and a top-level table after it, find none: the nested one is read as
 // the text of the cell it stands in (its caption, cells and own nested table
 // included), the top-level one as text of the page. No failure is reported.
 TEST(Limits, TablesPastTheLastNumberAreReadAsTheTextOfTheirCell) {
-  std::string doc = "<p>before";
-  for (int i = 0; i < 65534; ++i) doc += "<table></table>";
+  std::string doc = "<p>before" + TablesTakingAllButTheLastNumber();
   doc += "<table><tr><td>cell <table><caption>cap</caption><tr><td>a<td>b<tr><td><table><tr><td>c</table></table>"
          " tail</td></tr></table><p>after<table><tr><td>beyond</td></tr></table><p>end";
 
@@ -145,8 +152,7 @@ std::string CellsAndText(const std::string &trace) {
 // row that is open): a stop there would lose how deep the reading is in the
 // table passed over, and its rows would become the enclosing table's.
 TEST(Limits, RowsAroundATablePastTheLastNumberStopAndResume) {
-  std::string fill;
-  for (int i = 0; i < 65534; ++i) fill += "<table></table>";
+  const std::string fill = TablesTakingAllButTheLastNumber();
   const std::string doc =
       fill + "<table><tr><td>one<tr><td>two <table><tr><td>x<tr><td>y</table> three<tr><td>four</table>";
   const std::string trace = Trace(doc);
