@@ -25,6 +25,7 @@
 #include "htmlfilter.h"
 #include "text_cli.h"
 #include "text_render.h"
+#include "trace_util.h"
 
 namespace fs = std::filesystem;
 
@@ -769,13 +770,6 @@ std::vector<std::string> Lines(const std::string &text) {
   return lines;
 }
 
-// The count of a UTF-8 sequence in a line.
-size_t CountOf(const std::string &line, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + what.size())) ++n;
-  return n;
-}
-
 // Through the filter: a bordered 3x3 table whose second row starts with a
 // cell spanning two columns is drawn as a grid of three rows, the span's row
 // with one column border fewer and the rules above and below it joining the
@@ -787,14 +781,14 @@ TEST(TextDocument, TableWithASpanAndALinkThroughTheFilter) {
   const std::vector<std::string> lines = Lines(text);
   ASSERT_GE(lines.size(), 12u) << text;
   EXPECT_EQ(lines[0].rfind("┌", 0), 0u) << text;
-  EXPECT_EQ(CountOf(lines[0], "┬"), 2u) << text;
-  EXPECT_EQ(CountOf(lines[1], "│"), 4u) << text;
+  EXPECT_EQ(Count(lines[0], "┬"), 2u) << text;
+  EXPECT_EQ(Count(lines[1], "│"), 4u) << text;
   EXPECT_NE(lines[1].find("a"), std::string::npos);
-  EXPECT_EQ(CountOf(lines[2], "┴"), 1u) << text;  // the span closes the border below b
-  EXPECT_EQ(CountOf(lines[3], "│"), 3u) << text;
+  EXPECT_EQ(Count(lines[2], "┴"), 1u) << text;  // the span closes the border below b
+  EXPECT_EQ(Count(lines[3], "│"), 3u) << text;
   EXPECT_NE(lines[3].find("wide"), std::string::npos);
-  EXPECT_EQ(CountOf(lines[4], "┬"), 1u) << text;  // and it opens again above h
-  EXPECT_EQ(CountOf(lines[5], "│"), 4u) << text;
+  EXPECT_EQ(Count(lines[4], "┬"), 1u) << text;  // and it opens again above h
+  EXPECT_EQ(Count(lines[5], "│"), 4u) << text;
   EXPECT_EQ(lines[6].rfind("└", 0), 0u) << text;
   EXPECT_EQ(text.substr(text.find("See")),
             "See this[1].\n"
