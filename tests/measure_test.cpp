@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "trace_util.h"
 
@@ -120,6 +121,54 @@ TEST(TableMeasure, TheTagOnlyPassesReadTextAsTheMeasuringDoes) {
     ASSERT_NE(end, std::string::npos);
     EXPECT_NE(nested.find("SoEmitChar \"after\"", end), std::string::npos) << nested;
   }
+}
+
+// The widths (twips) of every cell description of a document's trace, in
+// order.
+std::vector<uint32_t> CellWidths(const std::string &doc) {
+  const std::string content = Content(doc);
+  const std::string cell = "SoCellFormat {0x80 0x0 0x0 0x0 ";
+  std::vector<uint32_t> widths;
+  for (size_t at = content.find(cell); at != std::string::npos; at = content.find(cell, at + 1))
+    widths.push_back(uint32_t(std::stoul(content.substr(at + cell.size(), 12), nullptr, 16)));
+  return widths;
+}
+
+// A table nested in a nested table is measured inside the outer table's
+// measure, again inside the measure of the table around it when that one is
+// emitted, and again when it is emitted itself. What its widths depend on
+// besides its bytes (the font size in force, the base size of em lengths)
+// may have changed in between, and each measure takes them as they are
+// then. Three tables one inside the other, each with one cell; the widths
+// are those of the outer, the middle and the inner cell. A cell holding a
+// table takes the table's width: its column plus the default padding of 40.
+TEST(TableMeasure, ANestedTableIsMeasuredWithTheSizesInForceAtEachMeasure) {
+  const std::string outer = "<table><tr><td>", inner = "<table><tr><td>";
+  struct NestedCase {
+    const char *what;
+    std::string doc;
+    std::vector<uint32_t> widths;
+  };
+  const NestedCase cases[] = {
+      // At 12 points "ab" is 772 units: 370 twips; the middle cell 410, the
+      // outer one 450.
+      {"nothing changes", outer + inner + inner + "ab</table></table></table>", {450, 410, 370}},
+      // At 24 points a counts 379 and b 447: 320 + 20 + 379 + 20 + 447 =
+      // 1186 units, 569 twips. The outer table was measured at 12 points.
+      {"a larger font around the middle table",
+       outer + "<font size=6>" + inner + inner + "ab</table></table></font></table>",
+       {450, 609, 569}},
+      // 2em is 480 twips at the base size of 12 points: the middle cell 520,
+      // the outer 560.
+      {"em lengths at the base size", outer + inner + "<table><tr><td width=2em></table></table></table>",
+       {560, 520, 480}},
+      // After the base size becomes 32 points 2em is 1280 twips, 2666 units,
+      // which make 1279 twips; the outer table was measured before.
+      {"em lengths after the base size changes",
+       outer + "<basefont size=7>" + inner + "<table><tr><td width=2em></table></table></table>",
+       {560, 1319, 1279}},
+  };
+  for (const NestedCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
 }
 
 }  // namespace

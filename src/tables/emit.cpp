@@ -216,6 +216,12 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
 }
 
 void SkipNestedTable(Proc *proc) {
+  // A table whose measure found its end, under the tokens of now, is passed
+  // over in one step: the reading below would end there.
+  if (const uint32_t end = KnownTableEnd(TellPosition(proc), proc)) {
+    if (GrantScratch(proc)) SeekPosition(proc, end);
+    return;
+  }
   char text[kScratchSize] = {};
   if (!GrantScratch(proc)) return;
   uint32_t depth = 1;

@@ -12,6 +12,7 @@
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/stream.h"
+#include "lexer/scan.h"
 #include "lexer/token.h"
 #include "lexer/values.h"
 #include "lexer/vocab.h"
@@ -104,6 +105,17 @@ struct Scan {
   bool multiByte;
   bool asciiWidthsSet;            // asciiWidths is filled (at the first run of text)
   uint16_t asciiWidths[0x80];     // CharWidth × 26 ÷ 100 of the ASCII characters (below 5000)
+  // Whether the scan ends where a reading that only counts table start and
+  // end tags would end (plainDepth is that count, 1 after the start tag),
+  // and whether another scan of the same bytes under the same conditions
+  // would give the same: not when a row's span left widths beyond the
+  // columns counted so far (a scan that starts with more columns counted
+  // keeps them), nor when a table inside cannot be measured again the same.
+  uint32_t plainDepth;
+  bool endKnown;
+  bool spanPastGrid;
+  bool innerReusable;
+  uint16_t innerFirst, innerLast; // the tables measured inside; innerFirst > innerLast: none
   TokenRecord token;
   char text[kScratchSize];
 };
@@ -187,6 +199,8 @@ void EndRowScan(Scan &s, Proc *proc) {
   // it covers there are left behind like every covered slot, so that no
   // later row finds them still covered.
   const uint32_t columns = rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
+  for (uint32_t c = columns; c < s.slotsUsed; ++c)
+    if (s.slots[c].min || s.slots[c].max) s.spanPastGrid = true;
   for (uint32_t c = 0; c < s.slotsUsed; ++c) {
     CellSlot &cell = s.slots[c];
     if (c < columns) {
@@ -293,6 +307,28 @@ void ScanImage(Scan &s, Proc *proc) {
   s.last = kTagMark;
 }
 
+// A table measured (or passed over) inside this one: its numbers join the
+// inner range, and its reading took its tokens up to its end tag.
+void NoteInnerTable(Scan &s, uint16_t nested, const TableRecord *inner) {
+  if (!inner) {
+    s.endKnown = s.innerReusable = false;
+    return;
+  }
+  if (nested < s.innerFirst) s.innerFirst = nested;
+  if (nested > s.innerLast) s.innerLast = nested;
+  if (inner->innerFirst <= inner->innerLast) {
+    if (inner->innerFirst < s.innerFirst) s.innerFirst = inner->innerFirst;
+    if (inner->innerLast > s.innerLast) s.innerLast = inner->innerLast;
+  }
+  if (inner->opened || !inner->reusable) s.innerReusable = false;
+  // An opened table was passed over by counting its table tags; a measured
+  // one ended where that count would end only when its end is known.
+  if ((inner->opened || inner->endPos) && s.plainDepth > 0)
+    --s.plainDepth;
+  else
+    s.endKnown = false;
+}
+
 void ScanNestedTable(Scan &s, Proc *proc) {
   if (s.depth >= kMaxTableDepth) {
     s.ignored = 1;  // its table tags are passed over to its end
@@ -315,6 +351,7 @@ void ScanNestedTable(Scan &s, Proc *proc) {
   // tokens are still ahead and belong to it, not to this table. (This
   // table was passed over as cell-less while its nested tables were read.)
   if (inner && inner->opened) SkipNestedTable(proc);
+  NoteInnerTable(s, nested, inner);
   CellSlot *cell = Current(s);
   if (!s.cellOpen || !inner || !cell) return;
   const uint32_t total = inner->totalWidth;
@@ -727,6 +764,17 @@ void ComputeColumnWidths(Scan &s, TableRecord *rec, Proc *proc) {
 
 // --- The scan ----------------------------------------------------------------------------
 
+// The conditions of a measure at this depth, begun now.
+TableReading MeasureReading(int depth, Proc *proc) {
+  TableReading r = CurrentReading(proc);
+  if (const FormatLevel *level = CurrentLevel(proc)) {
+    r.hasLevel = 1;
+    r.levelSize = level->size;
+  }
+  r.depth = uint8_t(depth);
+  return r;
+}
+
 void PreScanTable(uint16_t number, Proc *proc) {
   auto *s = static_cast<Scan *>(MemAlloc(sizeof(Scan)));
   if (!s) {
@@ -741,6 +789,9 @@ void PreScanTable(uint16_t number, Proc *proc) {
   }
   s->table = number;
   s->depth = TableDepth(number, proc);
+  s->plainDepth = 1;
+  s->endKnown = s->innerReusable = true;
+  s->innerFirst = kNoTable;
   for (uint32_t &p : s->percent) p = kNoPercent;
   s->slot = -1;
   s->baseLine = Grow(Grow(rec->cellPadding, rec->cellPadding), 240);
@@ -752,6 +803,7 @@ void PreScanTable(uint16_t number, Proc *proc) {
     s->level = *level;
   }
   s->multiByte = (proc->baseCharset & 0x6000) != 0;
+  const TableReading reading = MeasureReading(s->depth, proc);
 
   while (Reading(proc) && !s->done) {
     MeasureText(*s, proc);
@@ -760,7 +812,15 @@ void PreScanTable(uint16_t number, Proc *proc) {
     if (!Reading(proc)) break;
     const uint8_t flags = s->token.flags;
     if (flags & (kTokStart | kTokEnd)) {
+      if (s->token.tag == kTagTable) {
+        if (flags & kTokStart) ++s->plainDepth;
+        if (flags & kTokEnd) {
+          if (s->plainDepth == 0) s->endKnown = false;
+          else --s->plainDepth;
+        }
+      }
       ScanTag(*s, proc);
+      if ((s->plainDepth == 0) != s->done) s->endKnown = false;
     } else if (s->inCaption) {
       continue;  // a caption's text is not the table's
     } else if (flags & kTokChar) {
@@ -771,7 +831,16 @@ void PreScanTable(uint16_t number, Proc *proc) {
   }
   // The end of the input closes what is open as the table's end would.
   if (!s->done && (s->cellOpen || s->rowBegun)) EndRowScan(*s, proc);
-  if ((rec = TableAt(number, proc))) ComputeColumnWidths(*s, rec, proc);
+  const bool ended = s->done && s->endKnown && Reading(proc);
+  const uint32_t end = ended ? TellPosition(proc) : 0;
+  if ((rec = TableAt(number, proc))) {
+    ComputeColumnWidths(*s, rec, proc);
+    rec->endPos = end;
+    rec->reusable = end && !s->spanPastGrid && s->innerReusable;
+    rec->reading = reading;
+    rec->innerFirst = s->innerFirst;
+    rec->innerLast = s->innerLast;
+  }
   MemFree(s);
 }
 
@@ -792,42 +861,60 @@ uint16_t FrameBits(const char *frame) {
   return kFrameAll;
 }
 
-void ReadTableAttributes(TableRecord *rec, uint32_t available, uint32_t background, Proc *proc) {
-  char value[32];
-  if (rec->defaultBackground == 0) {
-    char colour[15];
-    rec->defaultBackground =
-        TableAttribute(kAttrBgcolor, colour, sizeof colour, proc) ? ParseColor(colour, proc) : background;
-  }
-  FillColumnBackgrounds(rec, rec->defaultBackground);
+// The table's background when its record has none yet: its bgcolor, or
+// else the background it stands on.
+uint32_t TableColour(uint32_t background, Proc *proc) {
+  char colour[15];
+  return TableAttribute(kAttrBgcolor, colour, sizeof colour, proc) ? ParseColor(colour, proc) : background;
+}
 
+// The placement bit of the table's align, or else of the alignment in
+// force; none without either.
+uint16_t TableAlignFlags(Proc *proc) {
   switch (ParseAlign(proc)) {
-    case kAlignCenter: rec->tableFlags |= kTableCentre; break;
-    case kAlignRight: rec->tableFlags |= kTableRight; break;
-    case kAlignLeft: rec->tableFlags |= kTableLeft; break;
+    case kAlignCenter: return kTableCentre;
+    case kAlignRight: return kTableRight;
+    case kAlignLeft: return kTableLeft;
     default:
       if (const FormatLevel *level = CurrentLevel(proc)) {
-        rec->tableFlags |= level->align == kAlignCenter  ? uint16_t(kTableCentre)
-                           : level->align == kAlignRight ? uint16_t(kTableRight)
-                                                         : uint16_t(kTableLeft);
+        return level->align == kAlignCenter  ? uint16_t(kTableCentre)
+               : level->align == kAlignRight ? uint16_t(kTableRight)
+                                             : uint16_t(kTableLeft);
       }
+      return 0;
   }
+}
 
-  if (!TableAttribute(kAttrWidth, value, sizeof value, proc)) {
-    rec->width = available;
-  } else {
-    rec->widthGiven = 1;
-    const int64_t v = TableLength(value, 15, proc);
-    if (v < 0) {
-      int64_t p = -v;
-      p = p < 20 ? 20 : p > 100 ? 100 : p;
-      rec->width = uint32_t(uint64_t(p) * available / 100);
-      rec->widthPercent = 1;
-    } else {
-      // Pixels (or a length with its unit): at least 5 and at most 2400.
-      rec->width = v < 75 ? 75 : v > 36000 ? 36000 : uint32_t(v);
-    }
+// The table's width from its width attribute and the width available.
+struct TableWidth {
+  uint32_t width;
+  bool given;
+  bool percent;
+};
+TableWidth WidthOfTable(uint32_t available, Proc *proc) {
+  char value[32];
+  if (!TableAttribute(kAttrWidth, value, sizeof value, proc)) return {available, false, false};
+  const int64_t v = TableLength(value, 15, proc);
+  if (v < 0) {
+    int64_t p = -v;
+    p = p < 20 ? 20 : p > 100 ? 100 : p;
+    return {uint32_t(uint64_t(p) * available / 100), true, true};
   }
+  // Pixels (or a length with its unit): at least 5 and at most 2400.
+  return {v < 75 ? 75 : v > 36000 ? 36000 : uint32_t(v), true, false};
+}
+
+void ReadTableAttributes(TableRecord *rec, uint32_t available, uint32_t background, Proc *proc) {
+  char value[32];
+  if (rec->defaultBackground == 0) rec->defaultBackground = TableColour(background, proc);
+  FillColumnBackgrounds(rec, rec->defaultBackground);
+
+  rec->tableFlags |= TableAlignFlags(proc);
+
+  const TableWidth width = WidthOfTable(available, proc);
+  rec->width = width.width;
+  if (width.given) rec->widthGiven = 1;
+  if (width.percent) rec->widthPercent = 1;
 
   if (TableAttribute(kAttrCols, value, sizeof value, proc)) {
     const int64_t cols = ParseLength(value, kUnitNone, proc);
@@ -865,7 +952,57 @@ void ReadTableAttributes(TableRecord *rec, uint32_t available, uint32_t backgrou
   }
 }
 
+uint64_t InnerChanges(const TableRecord *rec, Proc *proc) {
+  uint64_t sum = 0;
+  for (uint32_t n = rec->innerFirst; n <= rec->innerLast; ++n)
+    if (const TableRecord *inner = TableAt(n, proc)) sum += inner->changes;
+  return sum;
+}
+
+// True when measuring the table of record `number` again, with these
+// arguments, would leave every record as it is: its last measure read the
+// same bytes under the same conditions into the record as it still is, and
+// every table measured inside it is as that measure left it. The attributes
+// are those of the same start tag; what they take from outside (the width
+// available, the background, the alignment in force) must come out the
+// same.
+bool MeasureStands(uint16_t number, uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc) {
+  const TableRecord *rec = TableAt(number, proc);
+  if (!rec->reusable || rec->enclosingTable != enclosing) return false;
+  const TableReading now = MeasureReading(TableDepth(number, proc), proc);
+  const TableReading &then = rec->reading;
+  if (!SameTokens(now, then) || now.baseFontSize != then.baseFontSize || now.hasLevel != then.hasLevel ||
+      now.levelSize != then.levelSize || now.depth != then.depth)
+    return false;
+  if (WidthOfTable(available, proc).width != rec->width) return false;
+  if (rec->defaultBackground == 0 && TableColour(background, proc) != 0) return false;
+  const uint16_t align = TableAlignFlags(proc);
+  if ((rec->tableFlags & align) != align) return false;
+  return InnerChanges(rec, proc) == rec->innerChanges;
+}
+
 }  // namespace
+
+TableReading CurrentReading(const Proc *proc) {
+  TableReading r = {};
+  r.literalModes = proc->save.modeFlags & kLiteralCommentModes;
+  r.charset = proc->save.charset;
+  r.baseCharset = proc->baseCharset;
+  r.utf16Order = proc->utf16Order;
+  r.baseFontSize = proc->save.baseFontSize;
+  return r;
+}
+
+bool SameTokens(const TableReading &a, const TableReading &b) {
+  return a.literalModes == b.literalModes && a.charset == b.charset && a.baseCharset == b.baseCharset &&
+         a.utf16Order == b.utf16Order;
+}
+
+uint32_t KnownTableEnd(uint32_t start, Proc *proc) {
+  const TableRecord *rec = TableAt(FindTableByStart(start, proc), proc);
+  if (!rec || !rec->endPos) return 0;
+  return SameTokens(rec->reading, CurrentReading(proc)) ? rec->endPos : 0;
+}
 
 uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc) {
   const uint32_t start = TellPosition(proc);
@@ -873,11 +1010,18 @@ uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background,
   if (number != kNoTable) {
     const TableRecord *found = TableAt(number, proc);
     if (found->opened) return number;  // measured once and for all
+    if (MeasureStands(number, enclosing, available, background, proc)) {
+      SeekPosition(proc, found->endPos);
+      return number;
+    }
   } else {
     number = AddTable(start, proc);
     if (number == kNoTable) return kNoTable;
   }
   TableRecord *rec = TableAt(number, proc);
+  ++rec->changes;
+  rec->reusable = 0;
+  rec->endPos = 0;
   rec->enclosingTable = enclosing;
   rec->startPos = start;
   rec->rowCount = 0;
@@ -886,7 +1030,11 @@ uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background,
   ReadTableAttributes(rec, available, background, proc);
   PreScanTable(number, proc);
   // Emission reads the column arrays of every grid column.
-  if ((rec = TableAt(number, proc))) FitColumns(rec, proc);
+  if ((rec = TableAt(number, proc))) {
+    FitColumns(rec, proc);
+    if (!Reading(proc)) rec->reusable = 0;
+    rec->innerChanges = InnerChanges(rec, proc);
+  }
   return number;
 }
 

@@ -20,6 +20,20 @@ constexpr int kMaxColumns = 256;
 struct CellMap;
 struct RowStateLog;
 
+// What reading a table's bytes depends on besides the bytes: the decoding
+// and the literal modes of the token reader (the tokens), and for a measure
+// also the font sizes in force (the widths) and how deep it nests.
+struct TableReading {
+  uint32_t literalModes;
+  uint16_t charset;
+  uint16_t baseCharset;
+  uint16_t utf16Order;
+  uint16_t baseFontSize;
+  uint8_t hasLevel;
+  uint8_t levelSize;
+  uint8_t depth;
+};
+
 struct TableRecord {
   uint32_t startPos;       // stream position just after the table start tag
   uint32_t firstRowId;
@@ -62,6 +76,19 @@ struct TableRecord {
   uint32_t columnFill;
   CellMap *cellMap;
   RowStateLog *rowLog;  // what a stopped description needs to go on; null until it first stops
+  // The last measure: where its reading ended, and what it needs for another
+  // measure under the same conditions to be known to give what it gave, so
+  // that it is not made again. A record that is not opened changes only by
+  // being measured; `changes` counts its measures and its opening, so that
+  // a measure sees whether the tables measured inside it (innerFirst to
+  // innerLast, all after it) are as it left them.
+  uint32_t endPos;           // just after the end tag the reading ended at; 0 when not known
+  uint32_t changes;
+  uint64_t innerChanges;     // the sum of `changes` of innerFirst..innerLast after the last measure
+  uint16_t innerFirst;       // innerFirst > innerLast: none
+  uint16_t innerLast;
+  uint8_t reusable;          // another measure under the same conditions gives what the last one gave
+  TableReading reading;      // under which the last measure read
 };
 
 // Table flags.

@@ -117,6 +117,17 @@ int TableDepth(uint16_t table, Proc *proc);
 
 // --- Measurement (prescan.cpp) -----------------------------------------------
 
+// The conditions a table's bytes would be read under now; the depth and the
+// font sizes are a measure's (0 and none here).
+TableReading CurrentReading(const Proc *proc);
+// True when tokens read under `a` and `b` are the same.
+bool SameTokens(const TableReading &a, const TableReading &b);
+// For a pass that looks only at tags: the position just after the end tag of
+// the table whose start tag ends at `start`, where a reading that counts
+// table start and end tags from there would end, when its measure found it
+// and the tokens now are those it read; 0 otherwise.
+uint32_t KnownTableEnd(uint32_t start, Proc *proc);
+
 // The width of a character at the size of a formatting level (null: none).
 uint32_t CharWidth(uint16_t ch, const FormatLevel *level);
 

@@ -193,6 +193,7 @@ void ReplayCaption(uint32_t position, uint16_t flags, Proc *proc) {
 void EnterTable(TableRecord *rec, Proc *proc) {
   SaveData &s = proc->save;
   rec->opened = 1;
+  ++rec->changes;  // measures of the tables around it see it changed
   rec->savedRow = s.currentRow;
   rec->savedColumn = s.currentColumn;
   rec->savedCellCounter = s.cellCounter;
