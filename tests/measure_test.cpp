@@ -171,5 +171,31 @@ TEST(TableMeasure, ANestedTableIsMeasuredWithTheSizesInForceAtEachMeasure) {
   for (const NestedCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
 }
 
+// A nested table whose width depends on where it stands is measured inside
+// the outer table's measure with no width available (as if it had the whole
+// page) and again where it is emitted, with the width of the column it
+// stands in; its cells take their widths from that second measure. The
+// outer table is 300 pixels (4500 twips) wide; the nested table's measure
+// on the whole page (9360 twips, plus 40 of padding) widens its one column
+// to the most a nested table counts, 9360.
+TEST(TableMeasure, ANestedTableTakesTheWidthOfTheColumnItIsEmittedIn) {
+  const std::string outer = "<table width=300><tr><td>";
+  struct WidthCase {
+    const char *what;
+    std::string doc;
+    std::vector<uint32_t> widths;
+  };
+  const WidthCase cases[] = {
+      // Half of 9360: the one column is spread to the table's 4680.
+      {"a percentage of the column", outer + "<table width=50%><tr><td>ab</table></table>", {9360, 4680}},
+      // The first cell has 25% of 9360, 2340, and the second the 75% left,
+      // 7020. (On the whole page the two columns had 25 and 75 twips and
+      // shared the rest evenly.)
+      {"percentages of its cells", outer + "<table width=100%><tr><td width=25%>a<td>b</table></table>",
+       {9360, 2340, 7020}},
+  };
+  for (const WidthCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
+}
+
 }  // namespace
 }  // namespace hf

@@ -114,6 +114,7 @@ struct Scan {
   uint32_t plainDepth;
   bool endKnown;
   bool spanPastGrid;
+  bool widthInScan;               // the table's width was taken for a table without cells
   bool innerReusable;
   uint16_t innerFirst, innerLast; // the tables measured inside; innerFirst > innerLast: none
   TokenRecord token;
@@ -152,6 +153,7 @@ void EndRowScan(Scan &s, Proc *proc) {
       rec->rowCount = 1;
       if (rec->columnCount < 1) rec->columnCount = 1;
       s.slots[0].min = s.slots[0].max = rec->width ? rec->width : kPageWidth;
+      s.widthInScan = true;
       if (s.slotsUsed < 1) s.slotsUsed = 1;
     }
     return;
@@ -640,18 +642,32 @@ void ScanTag(Scan &s, Proc *proc) {
 
 // --- Column widths -------------------------------------------------------------------
 
+// What the column widths are computed from: the scan's per-column figures
+// (which the computing changes) and its col and percentage counts.
+struct ColumnInputs {
+  uint32_t *percent, *min, *max, *fixed, *nested;
+  bool colSeen;
+  uint64_t percentSum;
+  uint32_t percentCount;
+  uint32_t nextCol;
+};
+
+ColumnInputs InputsOf(Scan &s) {
+  return {s.percent, s.min, s.max, s.fixed, s.nested, s.colSeen, s.percentSum, s.percentCount, s.nextCol};
+}
+
 // Measurement units in twips.
 int64_t InTwips(uint32_t units) { return int64_t(units) * 480 / 1000; }
 // Twips in measurement units, rounded up, so that InTwips gives them back.
 uint32_t InUnits(int64_t twips) { return twips <= 0 ? 0 : Clamp32((Clamp32(twips) * int64_t(1000) + 479) / 480); }
 
 // A share of W for every column: its percentage of the width.
-void SetPercentShares(Scan &s, uint32_t columns, int64_t width) {
+void SetPercentShares(ColumnInputs &s, uint32_t columns, int64_t width) {
   for (uint32_t c = 0; c < columns; ++c) s.min[c] = s.max[c] = InUnits(int64_t(s.percent[c]) * width / 100);
 }
 
 // The percentages of the columns without one share what the others leave.
-uint32_t SharePercentLeft(Scan &s, uint32_t columns) {
+uint32_t SharePercentLeft(ColumnInputs &s, uint32_t columns) {
   uint64_t known = 0;
   for (uint32_t c = 0; c < columns; ++c)
     if (s.percent[c] != kNoPercent) known += s.percent[c];
@@ -661,7 +677,7 @@ uint32_t SharePercentLeft(Scan &s, uint32_t columns) {
   return share;
 }
 
-void ComputeColumnWidths(Scan &s, TableRecord *rec, Proc *proc) {
+void ComputeColumnWidths(ColumnInputs &s, TableRecord *rec, Proc *proc) {
   const uint32_t columns = rec->columnCount < kMaxColumns ? rec->columnCount : uint32_t(kMaxColumns);
   const int64_t spacing = rec->cellSpacing, padding = rec->cellPadding;
   // Every width below fits 31 bits, so that a product of two fits 64.
@@ -762,6 +778,35 @@ void ComputeColumnWidths(Scan &s, TableRecord *rec, Proc *proc) {
   rec->totalWidth = uint32_t(Clamp32(total));
 }
 
+// --- Kept column inputs ----------------------------------------------------------------
+
+// Keeps the inputs (before the computing changes them) in the record's
+// column block, which holds room for them when the table is one whose width
+// depends on where it stands.
+void KeepColumnInputs(TableRecord *rec, const ColumnInputs &in) {
+  const uint32_t columns = GridColumns(rec);
+  const uint32_t capacity = rec->columnCapacity;
+  rec->keptPercentCount = in.percentCount;
+  rec->keptPercentSum = in.percentSum;
+  rec->keptNextCol = in.nextCol;
+  rec->keptColSeen = in.colSeen;
+  const uint32_t *from[5] = {in.percent, in.min, in.max, in.fixed, in.nested};
+  for (int k = 0; k < 5; ++k) std::memcpy(rec->columnInputs + k * capacity, from[k], columns * sizeof(uint32_t));
+  rec->inputsKept = 1;
+}
+
+// The widths of a table whose inputs are kept, for the width it now has.
+void ComputeKeptColumnWidths(TableRecord *rec, Proc *proc) {
+  // The computing changes its inputs: it works on a copy.
+  const uint32_t columns = GridColumns(rec);
+  uint32_t values[5][kMaxColumns];
+  for (int k = 0; k < 5; ++k)
+    std::memcpy(values[k], rec->columnInputs + k * rec->columnCapacity, columns * sizeof(uint32_t));
+  ColumnInputs in = {values[0], values[1], values[2], values[3], values[4],
+                     rec->keptColSeen != 0, rec->keptPercentSum, rec->keptPercentCount, rec->keptNextCol};
+  ComputeColumnWidths(in, rec, proc);
+}
+
 // --- The scan ----------------------------------------------------------------------------
 
 // The conditions of a measure at this depth, begun now.
@@ -834,9 +879,17 @@ void PreScanTable(uint16_t number, Proc *proc) {
   const bool ended = s->done && s->endKnown && Reading(proc);
   const uint32_t end = ended ? TellPosition(proc) : 0;
   if ((rec = TableAt(number, proc))) {
-    ComputeColumnWidths(*s, rec, proc);
-    rec->endPos = end;
+    ColumnInputs inputs = InputsOf(*s);
     rec->reusable = end && !s->spanPastGrid && s->innerReusable;
+    // A nested table is measured again when it is emitted, with the width
+    // it has there: what its widths are computed from is kept for it.
+    rec->inputsKept = 0;
+    if (rec->reusable && !s->widthInScan && rec->columnInputs) {
+      FitColumns(rec, proc);  // the block holds every grid column
+      if (Reading(proc)) KeepColumnInputs(rec, inputs);
+    }
+    ComputeColumnWidths(inputs, rec, proc);
+    rec->endPos = end;
     rec->reading = reading;
     rec->innerFirst = s->innerFirst;
     rec->innerLast = s->innerLast;
@@ -952,33 +1005,42 @@ void ReadTableAttributes(TableRecord *rec, uint32_t available, uint32_t backgrou
   }
 }
 
-uint64_t InnerChanges(const TableRecord *rec, Proc *proc) {
-  uint64_t sum = 0;
+// The sum of the changes of the tables measured inside (round: it only
+// grows, by far less than 2^32 in any stream).
+uint32_t InnerChanges(const TableRecord *rec, Proc *proc) {
+  uint32_t sum = 0;
   for (uint32_t n = rec->innerFirst; n <= rec->innerLast; ++n)
     if (const TableRecord *inner = TableAt(n, proc)) sum += inner->changes;
   return sum;
 }
 
-// True when measuring the table of record `number` again, with these
-// arguments, would leave every record as it is: its last measure read the
-// same bytes under the same conditions into the record as it still is, and
-// every table measured inside it is as that measure left it. The attributes
-// are those of the same start tag; what they take from outside (the width
-// available, the background, the alignment in force) must come out the
-// same.
-bool MeasureStands(uint16_t number, uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc) {
+enum class Remeasure { kRead, kSame, kOtherWidth };
+
+// What measuring the table of record `number` again, with these arguments,
+// would do. kSame: leave every record as it is, since its last measure read
+// the same bytes under the same conditions into the record as it still is,
+// and every table measured inside it is as that measure left it. The
+// attributes are those of the same start tag; what they take from outside
+// (the width available, the background, the alignment in force) must come
+// out the same. kOtherWidth: the same but for the table's width, which only
+// the computing of its column widths takes, from inputs kept for it.
+// kRead: the table must be read again.
+Remeasure MeasureStands(uint16_t number, uint16_t enclosing, uint32_t available, uint32_t background,
+                        uint32_t *width, Proc *proc) {
   const TableRecord *rec = TableAt(number, proc);
-  if (!rec->reusable || rec->enclosingTable != enclosing) return false;
+  if (!rec->reusable || rec->enclosingTable != enclosing) return Remeasure::kRead;
   const TableReading now = MeasureReading(TableDepth(number, proc), proc);
   const TableReading &then = rec->reading;
   if (!SameTokens(now, then) || now.baseFontSize != then.baseFontSize || now.hasLevel != then.hasLevel ||
       now.levelSize != then.levelSize || now.depth != then.depth)
-    return false;
-  if (WidthOfTable(available, proc).width != rec->width) return false;
-  if (rec->defaultBackground == 0 && TableColour(background, proc) != 0) return false;
+    return Remeasure::kRead;
+  if (rec->defaultBackground == 0 && TableColour(background, proc) != 0) return Remeasure::kRead;
   const uint16_t align = TableAlignFlags(proc);
-  if ((rec->tableFlags & align) != align) return false;
-  return InnerChanges(rec, proc) == rec->innerChanges;
+  if ((rec->tableFlags & align) != align) return Remeasure::kRead;
+  if (InnerChanges(rec, proc) != rec->innerChanges) return Remeasure::kRead;
+  *width = WidthOfTable(available, proc).width;
+  if (*width == rec->width) return Remeasure::kSame;
+  return rec->inputsKept ? Remeasure::kOtherWidth : Remeasure::kRead;
 }
 
 }  // namespace
@@ -1010,9 +1072,21 @@ uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background,
   if (number != kNoTable) {
     const TableRecord *found = TableAt(number, proc);
     if (found->opened) return number;  // measured once and for all
-    if (MeasureStands(number, enclosing, available, background, proc)) {
-      SeekPosition(proc, found->endPos);
-      return number;
+    uint32_t width = 0;
+    switch (MeasureStands(number, enclosing, available, background, &width, proc)) {
+      case Remeasure::kRead:
+        break;
+      case Remeasure::kOtherWidth: {
+        TableRecord *rec = TableAt(number, proc);
+        ++rec->changes;
+        rec->width = width;
+        ComputeKeptColumnWidths(rec, proc);
+        SeekPosition(proc, rec->endPos);
+        return number;
+      }
+      case Remeasure::kSame:
+        SeekPosition(proc, found->endPos);
+        return number;
     }
   } else {
     number = AddTable(start, proc);
@@ -1022,6 +1096,13 @@ uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background,
   ++rec->changes;
   rec->reusable = 0;
   rec->endPos = 0;
+  // A nested table whose width depends on the width available is measured
+  // again where it is emitted: its column block is made with room for what
+  // its widths are computed from.
+  if (rec->columnCapacity == 0 && enclosing != kNoTable) {
+    const TableWidth width = WidthOfTable(0, proc);
+    rec->keepsInputs = !width.given || width.percent;
+  }
   rec->enclosingTable = enclosing;
   rec->startPos = start;
   rec->rowCount = 0;

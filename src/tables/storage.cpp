@@ -211,6 +211,8 @@ void ReleaseTableStorage(TableRecord *table) {
   table->columnWidths = nullptr;
   table->columnBackgrounds = nullptr;
   table->columnCellFlags = nullptr;
+  table->columnInputs = nullptr;
+  table->inputsKept = 0;
   table->columnCapacity = 0;
 }
 
@@ -219,7 +221,9 @@ void ReleaseTableStorage(TableRecord *table) {
 // ---------------------------------------------------------------------------
 
 // The three arrays of a record live in one block, widths first, then
-// backgrounds, then flags, each as long as the columns held. A table takes
+// backgrounds, then flags, each as long as the columns held (and for a
+// nested table that keeps its column inputs, their five arrays before the
+// flags). A table takes
 // the memory of the columns it has, not of the widest grid there can be:
 // most tables have a few columns, and a document may have thousands of
 // tables.
@@ -230,7 +234,10 @@ bool HoldColumns(TableRecord *rec, uint32_t columns, Proc *proc) {
   uint32_t capacity = held * 2 > columns ? held * 2 : columns;
   if (capacity < 4) capacity = 4;
   if (capacity > uint32_t(kMaxColumns)) capacity = kMaxColumns;
-  const size_t bytes = size_t(capacity) * (2 * sizeof(uint32_t) + sizeof(uint16_t));
+  // Room for the kept column inputs too, when the record keeps them: five
+  // more arrays, between the backgrounds and the flags.
+  const bool inputs = rec->keepsInputs && (held == 0 || rec->columnInputs);
+  const size_t bytes = size_t(capacity) * ((inputs ? 7 : 2) * sizeof(uint32_t) + sizeof(uint16_t));
   auto *block = static_cast<uint8_t *>(MemAlloc(bytes));  // zero-filled
   if (!block) {
     proc->inputFlags |= kInputNoMemory;
@@ -238,12 +245,17 @@ bool HoldColumns(TableRecord *rec, uint32_t columns, Proc *proc) {
   }
   auto *widths = reinterpret_cast<uint32_t *>(block);
   auto *backgrounds = widths + capacity;
-  auto *flags = reinterpret_cast<uint16_t *>(backgrounds + capacity);
+  uint32_t *kept = inputs ? backgrounds + capacity : nullptr;
+  auto *flags = reinterpret_cast<uint16_t *>(backgrounds + capacity * (inputs ? 6 : 1));
   if (held) {
     std::memcpy(widths, rec->columnWidths, held * sizeof *widths);
     std::memcpy(backgrounds, rec->columnBackgrounds, held * sizeof *backgrounds);
     std::memcpy(flags, rec->columnCellFlags, held * sizeof *flags);
+    if (kept)
+      for (int k = 0; k < 5; ++k)
+        std::memcpy(kept + k * capacity, rec->columnInputs + k * held, held * sizeof *kept);
   }
+  rec->columnInputs = kept;
   // The columns not held until now had the fill background, no width and no
   // flags; they keep them.
   for (uint32_t c = held; c < capacity; ++c) backgrounds[c] = rec->columnFill;

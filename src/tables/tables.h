@@ -76,19 +76,30 @@ struct TableRecord {
   uint32_t columnFill;
   CellMap *cellMap;
   RowStateLog *rowLog;  // what a stopped description needs to go on; null until it first stops
+  // What the last measure computed the column widths from, kept for a
+  // nested table whose width depends on where it stands: in the column
+  // block, five arrays of columnCapacity (percentages, widest words, widest
+  // lines, images, nested tables), or null.
+  uint32_t *columnInputs;
+  uint64_t keptPercentSum;
   // The last measure: where its reading ended, and what it needs for another
   // measure under the same conditions to be known to give what it gave, so
   // that it is not made again. A record that is not opened changes only by
   // being measured; `changes` counts its measures and its opening, so that
-  // a measure sees whether the tables measured inside it (innerFirst to
-  // innerLast, all after it) are as it left them.
+  // a measure sees whether the tables measured inside it (numbered
+  // innerFirst to innerLast) are as it left them.
   uint32_t endPos;           // just after the end tag the reading ended at; 0 when not known
   uint32_t changes;
-  uint64_t innerChanges;     // the sum of `changes` of innerFirst..innerLast after the last measure
+  uint32_t innerChanges;     // the sum of `changes` of innerFirst..innerLast after the last measure
+  uint32_t keptPercentCount;
+  uint32_t keptNextCol;
   uint16_t innerFirst;       // innerFirst > innerLast: none
   uint16_t innerLast;
-  uint8_t reusable;          // another measure under the same conditions gives what the last one gave
   TableReading reading;      // under which the last measure read
+  uint8_t reusable;          // another measure under the same conditions gives what the last one gave
+  uint8_t keptColSeen;
+  uint8_t keepsInputs;       // the column block is made with room for the inputs
+  uint8_t inputsKept;        // it holds those of the last measure
 };
 
 // Table flags.
