@@ -49,9 +49,8 @@ int32_t CurrentColumnWidth(Proc *proc) {
   return column < table->columnCapacity ? int32_t(table->columnWidths[column]) : 0;
 }
 
-bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc) {
+bool IsIgnoredTableFamilyTag(const TokenRecord &token, Proc *proc) {
   const uint8_t tag = token.tag;
-  if (!IsTableFamily(tag)) return false;
   const bool end = (token.flags & kTokEnd) != 0;
   if (proc->ignoredTables) {
     if (tag == kTagTable) {

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "frame/proc.h"
+#include "lexer/vocab.h"
 
 namespace hf {
 
@@ -188,9 +189,19 @@ void EndRow(Proc *proc);
 // True when the cell map of `table` marks (row, column) with a bit of mask.
 bool TestCell(const TableRecord *table, uint32_t row, uint32_t column, uint8_t mask);
 
+// The tags that a table nested too deep takes with it.
+inline bool IsTableFamily(uint8_t tag) {
+  return tag == kTagTable || tag == kTagTr || tag == kTagTd || tag == kTagTh || tag == kTagCaption ||
+         tag == kTagCol;
+}
+// IsIgnoredTableTag for a tag of the table family.
+bool IsIgnoredTableFamilyTag(const TokenRecord &token, Proc *proc);
 // For the read loop and the caption replay: true for a table tag that lies
 // inside a table nested deeper than kMaxTableDepth, which is passed over
-// silently (the text around it belongs to the enclosing cell).
-bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc);
+// silently (the text around it belongs to the enclosing cell). Most tags are
+// none of the table tags: they are answered without a call.
+inline bool IsIgnoredTableTag(const TokenRecord &token, Proc *proc) {
+  return IsTableFamily(token.tag) && IsIgnoredTableFamilyTag(token, proc);
+}
 
 }  // namespace hf

@@ -160,11 +160,6 @@ int64_t TableLength(const char *text, int64_t perPixel, Proc *proc);
 // the read call, not a measurement or a description in progress: the token
 // is read as if the stop bit were clear, and the bit is kept.
 uint16_t NextTableToken(TokenRecord *token, char *buffer, Proc *proc);
-// The tags that a table nested too deep takes with it.
-inline bool IsTableFamily(uint8_t tag) {
-  return tag == kTagTable || tag == kTagTr || tag == kTagTd || tag == kTagTh || tag == kTagCaption ||
-         tag == kTagCol;
-}
 // True while nothing but a stop request is in InputFlags.
 inline bool Reading(const Proc *proc) { return (proc->inputFlags & ~kInputStop) == 0; }
 
