@@ -423,13 +423,4 @@ int64_t TableLength(const char *text, int64_t perPixel, Proc *proc) {
   return v * perPixel;
 }
 
-uint16_t NextTableToken(TokenRecord *token, char *buffer, Proc *proc) {
-  const uint16_t stop = proc->inputFlags & kInputStop;
-  proc->inputFlags &= uint16_t(~kInputStop);
-  *token = {0, 0, -1, 0, 0};
-  const uint16_t c = NextToken(token, buffer, kBufferLimit, proc);
-  proc->inputFlags |= stop;
-  return c;
-}
-
 }  // namespace hf

@@ -5,7 +5,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "frame/arrays.h"
 #include "frame/proc.h"
+#include "lexer/token.h"
 #include "lexer/vocab.h"
 #include "tables/tables.h"
 
@@ -159,7 +161,14 @@ int64_t TableLength(const char *text, int64_t perPixel, Proc *proc);
 // One token for the table passes. A stop that the host has asked for ends
 // the read call, not a measurement or a description in progress: the token
 // is read as if the stop bit were clear, and the bit is kept.
-uint16_t NextTableToken(TokenRecord *token, char *buffer, Proc *proc);
+inline uint16_t NextTableToken(TokenRecord *token, char *buffer, Proc *proc) {
+  const uint16_t stop = proc->inputFlags & kInputStop;
+  proc->inputFlags &= uint16_t(~kInputStop);
+  *token = {0, 0, -1, 0, 0};
+  const uint16_t c = NextToken(token, buffer, kBufferLimit, proc);
+  proc->inputFlags |= stop;
+  return c;
+}
 // True while nothing but a stop request is in InputFlags.
 inline bool Reading(const Proc *proc) { return (proc->inputFlags & ~kInputStop) == 0; }
 
