@@ -197,5 +197,28 @@ TEST(TableMeasure, ANestedTableTakesTheWidthOfTheColumnItIsEmittedIn) {
   for (const WidthCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
 }
 
+// Tables side by side in an outer table's cells are measured one after the
+// other, each as if it were the only one: nothing of the one before (its
+// widths, the cells its spans cover) carries over. The widths are those of
+// the outer table's two cells, then the first and the second nested table's
+// cell; the second nested table alone is 772 units, 370 twips, and its cell
+// 410.
+TEST(TableMeasure, TablesSideBySideAreEachMeasuredAlone) {
+  const std::string second = "<td><table><tr><td>ab</table></table>";
+  struct SideCase {
+    const char *what;
+    std::string doc;
+    std::vector<uint32_t> widths;
+  };
+  const SideCase cases[] = {
+      // 320 + 6 × (20 + 451) = 3146 units, 1510 twips, 1550 with padding.
+      {"a wider table before", "<table><tr><td><table><tr><td>WWWWWW</table>" + second, {1550, 410, 1510, 370}},
+      // 320 + 20 + 189 = 529 units, 253 twips; the rows its cell would
+      // still cover are not the next table's.
+      {"a row span before", "<table><tr><td><table><tr><td rowspan=3>x</table>" + second, {293, 410, 253, 370}},
+  };
+  for (const SideCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
+}
+
 }  // namespace
 }  // namespace hf

@@ -6,6 +6,7 @@
 // working state on the heap, at most kMaxTableDepth levels deep. What each
 // tag does to the measurement is the table kScanEffects, by tag id.
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "frame/alloc.h"
@@ -80,15 +81,12 @@ struct CellSlot {
 };
 
 // The working state of one table's scan (a nested table's scan has its own).
+// The figures come first and the arrays after them: a block used again for
+// the next table at the same depth clears the figures whole and, of the
+// arrays, what the scan before wrote (touched).
 struct Scan {
   uint16_t table;
   int depth;
-  uint32_t percent[kMaxColumns];  // kNoPercent = none given
-  uint32_t min[kMaxColumns];      // measurement units
-  uint32_t max[kMaxColumns];
-  uint32_t fixed[kMaxColumns];    // twips: the widest image
-  uint32_t nested[kMaxColumns];   // twips: the widest nested table, at most kNestedCap
-  CellSlot slots[kMaxColumns + 1];
   uint32_t slotsUsed;             // slots from here to the catch-all are all zero
   uint32_t rowColumns;            // columns of the row so far
   int slot;                       // the current cell slot; -1 before the first cell
@@ -104,7 +102,6 @@ struct Scan {
   FormatLevel level;              // in force at the table's start: its size sizes every character
   bool multiByte;
   bool asciiWidthsSet;            // asciiWidths is filled (at the first run of text)
-  uint16_t asciiWidths[0x80];     // CharWidth × 26 ÷ 100 of the ASCII characters (below 5000)
   // Whether the scan ends where a reading that only counts table start and
   // end tags would end (plainDepth is that count, 1 after the start tag),
   // and whether another scan of the same bytes under the same conditions
@@ -117,8 +114,20 @@ struct Scan {
   bool widthInScan;               // the table's width was taken for a table without cells
   bool innerReusable;
   uint16_t innerFirst, innerLast; // the tables measured inside; innerFirst > innerLast: none
+  uint32_t touched;               // the arrays hold their first values from this column on
+  // The arrays.
+  uint32_t percent[kMaxColumns];  // kNoPercent = none given
+  uint32_t min[kMaxColumns];      // measurement units
+  uint32_t max[kMaxColumns];
+  uint32_t fixed[kMaxColumns];    // twips: the widest image
+  uint32_t nested[kMaxColumns];   // twips: the widest nested table, at most kNestedCap
+  CellSlot slots[kMaxColumns + 1];
+  uint16_t asciiWidths[0x80];     // CharWidth × 26 ÷ 100 of the ASCII characters (below 5000)
   TokenRecord token;
-  char text[kScratchSize];
+  char text[kScratchSize];        // the token reader keeps it clear past its text
+  // The block kept for the scans of the tables inside, one after another;
+  // freed with the top-level scan's.
+  Scan *inner;
 };
 
 TableRecord *Record(const Scan &s, Proc *proc) { return TableAt(s.table, proc); }
@@ -331,6 +340,9 @@ void NoteInnerTable(Scan &s, uint16_t nested, const TableRecord *inner) {
     s.endKnown = false;
 }
 
+// BeginTable for a table inside the scan `scan` (null for none).
+uint16_t BeginTableIn(uint16_t enclosing, uint32_t available, uint32_t background, Scan *scan, Proc *proc);
+
 void ScanNestedTable(Scan &s, Proc *proc) {
   if (s.depth >= kMaxTableDepth) {
     s.ignored = 1;  // its table tags are passed over to its end
@@ -340,7 +352,7 @@ void ScanNestedTable(Scan &s, Proc *proc) {
   if (!rec) return;
   const int column = CurrentColumn(s);
   const uint32_t background = ColumnBackground(rec, uint32_t(column >= 0 ? column : 0));
-  const uint16_t nested = BeginTable(s.table, 0, background, proc);
+  const uint16_t nested = BeginTableIn(s.table, 0, background, &s, proc);
   if (nested == kNoTable && TablesFull(proc)) {
     // No record for it: its text is this cell's, its table tags are passed
     // over to its end, as the content pass passes them over.
@@ -820,16 +832,62 @@ TableReading MeasureReading(int depth, Proc *proc) {
   return r;
 }
 
-void PreScanTable(uint16_t number, Proc *proc) {
+// A scan block as a fresh one is: the one the enclosing scan keeps for the
+// tables inside it, cleared of what the scan before wrote, or a new one. The
+// block kept is asked of the allocation layer all the same, so that it fails
+// where a new block would. Null, with the out-of-memory mark, without one.
+Scan *TakeScan(Scan *enclosing, Proc *proc) {
+  if (enclosing && enclosing->inner) {
+    if (!MemGrant()) {
+      proc->inputFlags |= kInputNoMemory;
+      return nullptr;
+    }
+    Scan *s = enclosing->inner;
+    const uint32_t n = s->touched;
+    std::memset(static_cast<void *>(s), 0, offsetof(Scan, percent));
+    for (uint32_t c = 0; c < n; ++c) {
+      s->percent[c] = kNoPercent;
+      s->min[c] = s->max[c] = s->fixed[c] = s->nested[c] = 0;
+      s->slots[c] = {0, 0, 0, 0};
+    }
+    s->slots[kCatchAll] = {0, 0, 0, 0};
+    return s;
+  }
   auto *s = static_cast<Scan *>(MemAlloc(sizeof(Scan)));
   if (!s) {
     proc->inputFlags |= kInputNoMemory;
-    return;
+    return nullptr;
   }
+  for (uint32_t &p : s->percent) p = kNoPercent;
+  if (enclosing) enclosing->inner = s;
+  return s;
+}
+
+// A top-level scan's block and the blocks kept below it.
+void FreeScans(Scan *s) {
+  while (s) {
+    Scan *inner = s->inner;
+    MemFree(s);
+    s = inner;
+  }
+}
+
+// The scan is done with its block: what it wrote of the arrays is noted for
+// the next scan that takes it.
+void PutScan(Scan *s, Scan *enclosing, uint32_t computed) {
+  uint32_t n = s->slotsUsed > s->nextCol ? s->slotsUsed : s->nextCol;
+  if (computed > n) n = computed;
+  s->touched = n < uint32_t(kMaxColumns) ? n : uint32_t(kMaxColumns);
+  if (!enclosing) FreeScans(s);
+}
+
+void PreScanTable(uint16_t number, Scan *enclosing, Proc *proc) {
+  Scan *s = TakeScan(enclosing, proc);
+  if (!s) return;
   TableRecord *rec = TableAt(number, proc);
   if (!rec) {
     SoFail(proc, 1);
-    MemFree(s);
+    PutScan(s, enclosing, 0);
     return;
   }
   s->table = number;
@@ -837,7 +895,6 @@ void PreScanTable(uint16_t number, Proc *proc) {
   s->plainDepth = 1;
   s->endKnown = s->innerReusable = true;
   s->innerFirst = kNoTable;
-  for (uint32_t &p : s->percent) p = kNoPercent;
   s->slot = -1;
   s->baseLine = Grow(Grow(rec->cellPadding, rec->cellPadding), 240);
   s->line = s->baseLine;
@@ -877,6 +934,7 @@ void PreScanTable(uint16_t number, Proc *proc) {
   // The end of the input closes what is open as the table's end would.
   if (!s->done && (s->cellOpen || s->rowBegun)) EndRowScan(*s, proc);
   const bool ended = s->done && s->endKnown && Reading(proc);
+  uint32_t computed = 0;  // the columns whose widths are computed
   const uint32_t end = ended ? TellPosition(proc) : 0;
   if ((rec = TableAt(number, proc))) {
     ColumnInputs inputs = InputsOf(*s);
@@ -888,13 +946,14 @@ void PreScanTable(uint16_t number, Proc *proc) {
       FitColumns(rec, proc);  // the block holds every grid column
       if (Reading(proc)) KeepColumnInputs(rec, inputs);
     }
+    computed = GridColumns(rec);
     ComputeColumnWidths(inputs, rec, proc);
     rec->endPos = end;
     rec->reading = reading;
     rec->innerFirst = s->innerFirst;
     rec->innerLast = s->innerLast;
   }
-  MemFree(s);
+  PutScan(s, enclosing, computed);
 }
 
 // --- Table attributes --------------------------------------------------------------------
@@ -1066,7 +1125,9 @@ uint32_t KnownTableEnd(uint32_t start, Proc *proc) {
   return SameTokens(rec->reading, CurrentReading(proc)) ? rec->endPos : 0;
 }
 
-uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc) {
+namespace {
+
+uint16_t BeginTableIn(uint16_t enclosing, uint32_t available, uint32_t background, Scan *scan, Proc *proc) {
   const uint32_t start = TellPosition(proc);
   uint16_t number = FindTableByStart(start, proc);
   if (number != kNoTable) {
@@ -1109,7 +1170,7 @@ uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background,
   rec->rowsWithHeight = 0;
   rec->sumRowHeights = 0;
   ReadTableAttributes(rec, available, background, proc);
-  PreScanTable(number, proc);
+  PreScanTable(number, scan, proc);
   // Emission reads the column arrays of every grid column.
   if ((rec = TableAt(number, proc))) {
     FitColumns(rec, proc);
@@ -1117,6 +1178,12 @@ uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background,
     rec->innerChanges = InnerChanges(rec, proc);
   }
   return number;
+}
+
+}  // namespace
+
+uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc) {
+  return BeginTableIn(enclosing, available, background, nullptr, proc);
 }
 
 }  // namespace hf
