@@ -95,6 +95,14 @@ TEST(TableMeasure, RunningTextGivesTheWidthsOfItsCharacters) {
   }
 }
 
+// A cell's widths stop at what 32 signed bits hold: 320 + 4,800,000 × (20 +
+// 451) units are more than 2^31 − 1, which is 1030792150 twips; the widest
+// word and the widest line are both that.
+TEST(TableMeasure, RunningTextWidthsStopAtTheirLargest) {
+  const std::string doc = "<table><tr><td>" + std::string(4800000, 'W') + "</table>";
+  EXPECT_EQ(FirstCellWidth(doc, kSingleByte, 2048), 1030792150u);
+}
+
 // The passes that look only at tags (the description of the rows, the skip
 // over a nested table that has been emitted) pass over the text exactly as
 // the measuring reads it: a lead byte that takes the "<" of a tag hides the

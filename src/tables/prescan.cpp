@@ -68,6 +68,7 @@ uint32_t Grow(uint32_t a, uint64_t b) {
   const uint64_t sum = uint64_t(a) + b;
   return sum > kMeasureMax ? kMeasureMax : uint32_t(sum);
 }
+uint32_t Bounded(uint64_t a) { return a > kMeasureMax ? kMeasureMax : uint32_t(a); }
 void AtLeast(uint32_t &a, uint64_t b) {
   if (b > a) a = b > kMeasureMax ? kMeasureMax : uint32_t(b);
 }
@@ -550,7 +551,10 @@ void MeasureText(Scan &s, Proc *proc) {
     for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = uint16_t(CharWidth(c, level) * 26 / 100);
     s.asciiWidthsSet = true;
   }
-  uint32_t line = s.line, word = s.word, min = cell->min, max = cell->max;
+  // The widths run unbounded in 64 bits here and are brought within 32
+  // (as Grow and AtLeast keep them) when they are handed back: for sums of
+  // widths, that is the same as bounding each step.
+  uint64_t line = s.line, word = s.word, min = cell->min, max = cell->max;
   uint16_t last = s.last;
   // The cursor as in SkipTableText: in registers, the stream record brought
   // up to date before each decoding and at the end.
@@ -567,7 +571,8 @@ void MeasureText(Scan &s, Proc *proc) {
       synced = true;
       const uint16_t c = DecodeSlow(proc, b);
       if (!Reading(proc)) break;  // the token reader would give no character
-      s.line = line, s.word = word, s.last = last, cell->min = min, cell->max = max;
+      s.line = Bounded(line), s.word = Bounded(word), s.last = last;
+      cell->min = Bounded(min), cell->max = Bounded(max);
       MeasureCharacter(s, c);
       line = s.line, word = s.word, last = s.last, min = cell->min, max = cell->max;
       // A refill for the trail bytes leaves the record as the token reader
@@ -590,17 +595,17 @@ void MeasureText(Scan &s, Proc *proc) {
       case '\t':
       case '-':
         if (last == ' ') break;
-        line = Grow(line, w);
+        line += w;
         if (line > max) max = line;
         if (word > min) min = word;
         word = 0;
         last = ' ';
         break;
       default:
-        if (line) line = Grow(line, kLineGap);
-        line = Grow(line, w);
+        if (line) line += kLineGap;
+        line += w;
         if (line > max) max = line;
-        word = Grow(word, w);
+        word += w;
         last = b;
     }
   }
@@ -608,7 +613,8 @@ void MeasureText(Scan &s, Proc *proc) {
     st->remaining = int16_t(end - p);
     st->next = p;
   }
-  s.line = line, s.word = word, s.last = last, cell->min = min, cell->max = max;
+  s.line = Bounded(line), s.word = Bounded(word), s.last = last;
+  cell->min = Bounded(min), cell->max = Bounded(max);
 }
 
 void MeasureReferenceChar(Scan &s, CellSlot *cell, uint16_t c) {
