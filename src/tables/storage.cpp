@@ -223,10 +223,9 @@ void ReleaseTableStorage(TableRecord *table) {
 // The three arrays of a record live in one block, widths first, then
 // backgrounds, then flags, each as long as the columns held (and for a
 // nested table that keeps its column inputs, their five arrays before the
-// flags). A table takes
-// the memory of the columns it has, not of the widest grid there can be:
-// most tables have a few columns, and a document may have thousands of
-// tables.
+// flags). A table takes the memory of the columns it has, not of the widest
+// grid there can be: most tables have a few columns, and a document may
+// have thousands of tables.
 bool HoldColumns(TableRecord *rec, uint32_t columns, Proc *proc) {
   if (columns > uint32_t(kMaxColumns)) columns = kMaxColumns;
   const uint32_t held = rec->columnCapacity;
