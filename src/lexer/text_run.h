@@ -11,28 +11,42 @@
 
 namespace hf {
 
-// What TakeTextChar gives when the next character is not one of the run.
-constexpr uint16_t kNoTextChar = 0xFFFF;
-
 // True when the run can be read from the buffer byte by byte: every ASCII
 // byte is a character of its own (no UTF-16 units, no JIS pairs).
 inline bool TextRunPossible(const Proc *proc) { return proc->inputFlags == 0 && ByteDecoding(proc); }
 
-// The next character when its first byte is in the buffer and the token
-// reader would return it as a text character token, consumed and decoded as
-// the token reader decodes it (a byte above 0x7F may take the bytes after it
-// in a multi-byte set); kNoTextChar, consuming nothing, otherwise. Only
-// while TextRunPossible holds: a character that switches the character set
-// (ESC, SO, SI) ends what the caller may take for granted.
-inline uint16_t TakeTextChar(Proc *proc) {
-  StreamRecord *s = proc->stream;
-  if (s->remaining <= 0) return kNoTextChar;
-  const uint8_t b = *s->next;
-  if (EndsTextRun(b)) return kNoTextChar;
-  ++s->next;
-  --s->remaining;
-  if (b < 0x80) return b;
-  return DecodeSlow(proc, b);  // never 0xFFFF, the end mark
+// What a byte of the buffer is to the text run while TextRunPossible holds.
+enum TextRunKind : uint8_t {
+  kRunPrintable = 0,  // an ASCII character above the space, but "<" and "&"
+  kRunSpace,          // the space
+  kRunTab,
+  kRunLineFeed,
+  kRunReturn,
+  kRunShift,          // ESC, SO, SI: may change how the bytes after it decode
+  kRunControl,        // any other byte below the space
+  kRunEnd,            // "<" and "&": the token reader's
+  kRunHigh,           // 0x80 and above: decoded with the bytes it may take
+};
+
+constexpr TextRunKind TextRunKindOf(uint8_t b) {
+  if (b == '<' || b == '&') return kRunEnd;
+  if (b >= 0x80) return kRunHigh;
+  if (b > 0x20) return kRunPrintable;
+  if (b == ' ') return kRunSpace;
+  if (b == '\t') return kRunTab;
+  if (b == '\n') return kRunLineFeed;
+  if (b == '\r') return kRunReturn;
+  if (b == 0x1B || b == 0x0E || b == 0x0F) return kRunShift;
+  return kRunControl;
 }
+
+struct TextRunKinds {
+  uint8_t v[256];
+  constexpr TextRunKinds() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = TextRunKindOf(uint8_t(i));
+  }
+};
+
+inline constexpr TextRunKinds kTextRunKinds{};
 
 }  // namespace hf

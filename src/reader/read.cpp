@@ -28,6 +28,9 @@ constexpr uint32_t kMarkupAsText = kModeListing | kModeXmp | kModePlaintext | kM
 
 bool IsBlank(uint16_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 
+// ESC, SO and SI switch the character set.
+bool IsShift(uint16_t c) { return c == kEsc || c == kShiftOut || c == kShiftIn; }
+
 bool DropsText(const Proc *proc) { return (proc->save.modeFlags & kModeDropText) != 0; }
 
 // After a character token produced output: a pending single shift ends.
@@ -36,7 +39,7 @@ void AfterEmitted(Proc *proc) {
 }
 
 void HandleCharacter(uint16_t c, Proc *proc) {
-  if (c == kEsc || c == kShiftOut || c == kShiftIn) {
+  if (IsShift(c)) {
     SwitchCodeSet(c, proc);
     return;
   }
@@ -83,56 +86,188 @@ void HandleCharacter(uint16_t c, Proc *proc) {
 // break, which may ask for a stop or end a line-long shift). A pending
 // single shift ends after the next emitted character; that one is left to
 // the token loop.
+//
+// The loops walk the buffer with a pointer of their own and write the
+// stream position back before every call out, so that the host and the
+// decoder always find the stream just past the character at hand; a byte
+// of 0x80 or more goes to the decoder, which may take the bytes after it
+// (and refill the buffer), and the walk goes on from where it left the
+// stream.
+class TextWalk {
+ public:
+  explicit TextWalk(StreamRecord *st) : st_(st), p_(st->next), rem_(st->remaining) {}
+  bool More() const { return rem_ > 0; }
+  uint8_t Byte() const { return *p_; }
+  // Takes the byte at hand without telling the stream (no call follows
+  // before the next Sync).
+  void Skip() {
+    ++p_;
+    --rem_;
+  }
+  // Takes the byte at hand and tells the stream, before a call out.
+  void Take() {
+    Skip();
+    Sync();
+  }
+  void Sync() {
+    st_->next = p_;
+    st_->remaining = int16_t(rem_);
+  }
+  // After a call that may have moved the stream (the decoder).
+  void Reload() {
+    p_ = st_->next;
+    rem_ = st_->remaining;
+  }
+
+ private:
+  StreamRecord *const st_;
+  const uint8_t *p_;
+  int32_t rem_;
+};
+
+// Hidden text: nothing is sent, so the walk only looks for the end of the
+// run and for a shift.
+void DropTextRun(Proc *proc) {
+  TextWalk w(proc->stream);
+  while (w.More()) {
+    const uint8_t b = w.Byte();
+    const uint8_t kind = kTextRunKinds.v[b];
+    if (kind == kRunEnd) break;
+    if (kind == kRunHigh) {
+      w.Take();
+      const uint16_t c = DecodeSlow(proc, b);
+      if (IsShift(c)) {
+        SwitchCodeSet(c, proc);
+        return;
+      }
+      w.Reload();
+      continue;
+    }
+    if (kind == kRunShift) {
+      w.Take();
+      SwitchCodeSet(b, proc);
+      return;
+    }
+    w.Skip();
+  }
+  w.Sync();
+}
+
+// A decoded character of a literal mode; true when the run ends after it.
+bool LiteralCharacter(uint16_t c, Proc *proc) {
+  SaveData &s = proc->save;
+  if (c >= 0x20) {
+    EmitChar(c, proc);
+    if (c != ' ') s.paraFlags |= kParaText;
+    s.lastChar = c;
+  } else if (c == '\t') {
+    EmitTab(proc);
+  } else if (c == '\n') {
+    ParagraphBreak(proc);
+    return true;
+  } else if (IsShift(c)) {
+    SwitchCodeSet(c, proc);
+    return true;
+  }
+  return false;
+}
+
+// Pre, listing, xmp, plaintext and lit: blanks and line ends as written.
+void LiteralTextRun(Proc *proc) {
+  SaveData &s = proc->save;
+  TextWalk w(proc->stream);
+  while (w.More()) {
+    const uint8_t b = w.Byte();
+    const uint8_t kind = kTextRunKinds.v[b];
+    if (kind == kRunPrintable) {
+      w.Take();
+      SoEmitChar(proc, b);
+      s.paraFlags |= kParaText;
+      s.lastChar = b;
+      continue;
+    }
+    if (kind == kRunSpace) {  // sent, but not text of the paragraph
+      w.Take();
+      SoEmitChar(proc, b);
+      s.lastChar = b;
+      continue;
+    }
+    if (kind == kRunEnd) break;
+    if (kind == kRunControl || kind == kRunReturn) {
+      w.Skip();
+      continue;
+    }
+    w.Take();
+    if (kind == kRunHigh) {
+      if (LiteralCharacter(DecodeSlow(proc, b), proc)) return;
+      w.Reload();
+      continue;
+    }
+    if (LiteralCharacter(b, proc)) return;  // tab, line feed, shift
+  }
+  w.Sync();
+}
+
+// A decoded character of running text; true when the run ends after it.
+bool RunningCharacter(uint16_t c, Proc *proc) {
+  SaveData &s = proc->save;
+  if (c > 0x20) {
+    EmitChar(c, proc);
+    s.paraFlags |= kParaText;
+    s.lastChar = c;
+  } else if (IsBlank(c)) {
+    if (s.lastChar == 0x20 || s.lastChar == 0) return false;
+    SoEmitChar(proc, 0x20);
+    s.lastChar = 0x20;
+  } else if (IsShift(c)) {
+    SwitchCodeSet(c, proc);
+    return true;
+  }
+  return false;
+}
+
 void ReadText(Proc *proc) {
   if (!TextRunPossible(proc) || (proc->save.paraFlags & kParaSingleShift)) return;
   SaveData &s = proc->save;
   const uint32_t modes = s.modeFlags;
-  if (modes & kModeDropText) {
-    for (;;) {
-      const uint16_t c = TakeTextChar(proc);
-      if (c == kNoTextChar) return;
-      if (c == kEsc || c == kShiftOut || c == kShiftIn) {
-        SwitchCodeSet(c, proc);
-        return;
-      }
-    }
-  }
-  if (modes & kModeLiteralMask) {
-    for (;;) {
-      const uint16_t c = TakeTextChar(proc);
-      if (c >= 0x20) {
-        if (c == kNoTextChar) return;
-        EmitChar(c, proc);
-        if (c != ' ') s.paraFlags |= kParaText;
-        s.lastChar = c;
-      } else if (c == '\t') {
-        EmitTab(proc);
-      } else if (c == '\n') {
-        ParagraphBreak(proc);
-        return;
-      } else if (c == kEsc || c == kShiftOut || c == kShiftIn) {
-        SwitchCodeSet(c, proc);
-        return;
-      }
-    }
-  }
-  for (;;) {
-    const uint16_t c = TakeTextChar(proc);
-    if (c > 0x20) {
-      if (c == kNoTextChar) return;
-      EmitChar(c, proc);
+  if (modes & kModeDropText) return DropTextRun(proc);
+  if (modes & kModeLiteralMask) return LiteralTextRun(proc);
+  TextWalk w(proc->stream);
+  while (w.More()) {
+    const uint8_t b = w.Byte();
+    const uint8_t kind = kTextRunKinds.v[b];
+    if (kind == kRunPrintable) {
+      w.Take();
+      SoEmitChar(proc, b);
       s.paraFlags |= kParaText;
-      s.lastChar = c;
-    } else if (IsBlank(c)) {
+      s.lastChar = b;
+      continue;
+    }
+    if (kind <= kRunReturn) {
       // Runs of blanks, and blanks at the start of a paragraph, collapse.
-      if (s.lastChar == 0x20 || s.lastChar == 0) continue;
+      if (s.lastChar == 0x20 || s.lastChar == 0) {
+        w.Skip();
+        continue;
+      }
+      w.Take();
       SoEmitChar(proc, 0x20);
       s.lastChar = 0x20;
-    } else if (c == kEsc || c == kShiftOut || c == kShiftIn) {
-      SwitchCodeSet(c, proc);
+      continue;
+    }
+    if (kind == kRunEnd) break;
+    if (kind == kRunControl) {
+      w.Skip();
+      continue;
+    }
+    w.Take();
+    if (kind == kRunShift) {
+      SwitchCodeSet(b, proc);
       return;
     }
+    if (RunningCharacter(DecodeSlow(proc, b), proc)) return;
+    w.Reload();
   }
+  w.Sync();
 }
 
 void HandleReference(uint16_t c, const char *tagText, Proc *proc) {
