@@ -113,6 +113,8 @@ class TextWalk {
     st_->next = p_;
     st_->remaining = int16_t(rem_);
   }
+  // The byte taken last.
+  uint8_t Last() const { return p_[-1]; }
   // After a call that may have moved the stream (the decoder).
   void Reload() {
     p_ = st_->next;
@@ -124,6 +126,21 @@ class TextWalk {
   const uint8_t *p_;
   int32_t rem_;
 };
+
+// A run of printable ASCII characters, the first of them at hand: one host
+// call each, with the stream just past the character; the paragraph holds
+// text and the last of them is the last character sent once the run ends.
+inline void EmitPrintableRun(TextWalk *w, Proc *proc) {
+  uint8_t b = w->Byte();
+  do {
+    w->Take();
+    SoEmitChar(proc, b);
+    if (!w->More()) break;
+    b = w->Byte();
+  } while (kTextRunKinds.v[b] == kRunPrintable);
+  proc->save.paraFlags |= kParaText;
+  proc->save.lastChar = w->Last();
+}
 
 // Hidden text: nothing is sent, so the walk only looks for the end of the
 // run and for a shift.
@@ -180,10 +197,7 @@ void LiteralTextRun(Proc *proc) {
     const uint8_t b = w.Byte();
     const uint8_t kind = kTextRunKinds.v[b];
     if (kind == kRunPrintable) {
-      w.Take();
-      SoEmitChar(proc, b);
-      s.paraFlags |= kParaText;
-      s.lastChar = b;
+      EmitPrintableRun(&w, proc);
       continue;
     }
     if (kind == kRunSpace) {  // sent, but not text of the paragraph
@@ -237,10 +251,7 @@ void ReadText(Proc *proc) {
     const uint8_t b = w.Byte();
     const uint8_t kind = kTextRunKinds.v[b];
     if (kind == kRunPrintable) {
-      w.Take();
-      SoEmitChar(proc, b);
-      s.paraFlags |= kParaText;
-      s.lastChar = b;
+      EmitPrintableRun(&w, proc);
       continue;
     }
     if (kind <= kRunReturn) {
