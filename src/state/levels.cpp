@@ -299,13 +299,13 @@ void EmitAlignment(uint8_t alignment, Proc *proc) {
   SoValue(proc, SO_VALUE_ALIGNEND, 0, 0, 2);
 }
 
-void UpdateIndents(Proc *proc) {
+void SendIndents(Proc *proc) {
   const FormatLevel *level = CurrentLevel(proc);
   if (!level) return;
   const SaveData &s = proc->save;
   const int32_t listLevel = s.listLevel;
   int32_t left = 0, right = 0, first = 0;
-  if (s.modeFlags & (kModePre | kModeListing | kModeXmp | kModePlaintext | kModeIndentOff)) {
+  if (s.modeFlags & kModeNoIndents) {
     // Literal text keeps its own spacing: no indents.
   } else if (s.modeFlags & kModeIndented) {
     left = kIndentStep * level->indent;

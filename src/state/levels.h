@@ -38,8 +38,21 @@ void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc
 void ReassertFormatting(Proc *proc);
 // So slot 99 (0x0C, code) and (0x14, 0, 0, 2) for alignments 2, 8, 4, 0x10.
 void EmitAlignment(uint8_t alignment, Proc *proc);
+// Modes whose text keeps its own spacing: no indents.
+constexpr uint32_t kModeNoIndents = kModePre | kModeListing | kModeXmp | kModePlaintext | kModeIndentOff;
+// The indents computed and sent when they differ from the remembered ones.
+void SendIndents(Proc *proc);
 // Sends the paragraph indents when they differ from the remembered ones.
-void UpdateIndents(Proc *proc);
+// Inline: it runs after every tag, and mostly the indents are all 0 (no
+// indented mode, no list, no block quote) and known to be so already.
+inline void UpdateIndents(Proc *proc) {
+  const SaveData &s = proc->save;
+  const bool noMargins = (s.modeFlags & kModeNoIndents) ||
+                         (!(s.modeFlags & kModeIndented) && s.listLevel < 0);
+  if (noMargins && s.blockquoteDepth == 0 && (proc->indents[0] | proc->indents[1] | proc->indents[2]) == 0)
+    return;
+  SendIndents(proc);
+}
 // Font number (position + 1) of a name, adding it when new; 0 when the table
 // is full, kFontFailed when it cannot grow.
 uint8_t InternFontName(const char *name, Proc *proc);
