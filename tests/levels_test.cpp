@@ -8,6 +8,8 @@
 #include <string>
 
 #include "frame/proc.h"
+#include "lexer/values.h"
+#include "lexer/vocab.h"
 #include "instance_fixture.h"
 #include "printer.h"
 #include "reader/reader.h"
@@ -298,6 +300,42 @@ TEST_F(LevelsTest, TagLevelsMergeIntoTheTopElement) {
   MakeTagLevel(&i, proc_);
   EXPECT_EQ(i.level, -1);
   EXPECT_EQ(Take(), "");
+}
+
+// The level of a tag is remembered for its style inside the enclosing level,
+// but a style that takes its alignment from the tag's align attribute gives
+// another level to a tag with one.
+TEST_F(LevelsTest, TagLevelsOfAStyleFollowTheAlignAttribute) {
+  Close();
+  Open("xcenter>");  // the value of the align attribute below starts at 1
+  const uint8_t heading = TagStyle(kTagH2);
+  TokenRecord plain = {kTagH2, 4, -1, heading, 0};
+  MakeTagLevel(&plain, proc_);
+  ASSERT_GE(plain.level, 0);
+  EXPECT_EQ(LevelRecord(plain.level, proc_)->align, 0);
+
+  proc_->attributes[0] = {kAttrAlign, 1};
+  proc_->attributeCount = 1;
+  TokenRecord centred = {kTagH2, 4, -1, heading, 0};
+  MakeTagLevel(&centred, proc_);
+  ASSERT_GE(centred.level, 0);
+  EXPECT_EQ(LevelRecord(centred.level, proc_)->align, kAlignCenter);
+
+  proc_->attributeCount = 0;
+  TokenRecord again = {kTagH2, 4, -1, heading, 0};
+  MakeTagLevel(&again, proc_);
+  EXPECT_EQ(again.level, plain.level);
+
+  // Inside another element (italic) the same style makes another level.
+  TokenRecord italic = {57, 4, -1, 14, 0};
+  MakeTagLevel(&italic, proc_);
+  ASSERT_GE(PushElement(&italic, proc_), 0);
+  TokenRecord inner = {kTagH2, 4, -1, heading, 0};
+  MakeTagLevel(&inner, proc_);
+  ASSERT_GE(inner.level, 0);
+  EXPECT_NE(inner.level, plain.level);
+  EXPECT_EQ(LevelRecord(inner.level, proc_)->attributes, LevelRecord(plain.level, proc_)->attributes | 0x20000u);
+  Take();
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ VW_EXPORT int16_t VW_CALL VwStreamOpen(StreamRecord *stream, uint16_t fileType, 
   proc->stream = stream;
   InitTables(proc);
   InitArray(&proc->levelPool, sizeof(FormatLevel), 4);
+  ForgetLevelMemo(proc);
   InitArray(&proc->fontNames, sizeof(VwFontName), 1);
   proc->fileType = fileType;
   ReleaseArrays(proc);

@@ -276,6 +276,17 @@ struct TableIndex {
   uint32_t capacity;  // a power of two, or 0
 };
 
+// One remembered level: the level that a tag of style `style` makes inside
+// an element of level `base` (kMemoEmptyStack: no element open).
+struct LevelMemo {
+  int16_t base;
+  int16_t level;  // -1: the entry is empty
+  uint8_t style;
+};
+
+constexpr int kLevelMemoSize = 64;
+constexpr int16_t kMemoEmptyStack = INT16_MIN;
+
 // ---------------------------------------------------------------------------
 // State bits
 // ---------------------------------------------------------------------------
@@ -415,6 +426,12 @@ struct Proc {
   // calls (no read call can stop inside a nested table), and set to 0 when
   // one starts.
   uint16_t ignoredTables;
+  // The levels that tags of a style made inside elements of a level, so that
+  // the next such tag finds its level without merging and searching the
+  // pool again. Levels never change once pooled and the style table only
+  // at a section start, which empties these, as the opening of a stream
+  // does; no state of their own.
+  hf::LevelMemo levelMemo[hf::kLevelMemoSize];
 };
 
 static_assert(offsetof(Proc, save) == 0);

@@ -80,6 +80,7 @@ int16_t SectionStart(StreamRecord *stream, Proc *proc) {
   proc->baseCharset = kCharsetUsAscii;
 
   std::memcpy(proc->styles, kDefaultStyles, sizeof proc->styles);
+  ForgetLevelMemo(proc);
   SelectInitialCharset(proc);
 
   const char *typeFont = FontOfType(proc->fileType);

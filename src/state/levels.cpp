@@ -9,7 +9,9 @@
 #include "frame/arrays.h"
 #include "frame/check.h"
 #include "frame/so.h"
+#include "lexer/token.h"
 #include "lexer/values.h"
+#include "lexer/vocab.h"
 #include "state/stack.h"
 
 namespace hf {
@@ -226,14 +228,38 @@ void ApplyStyle(const FormatLevel *style, FormatLevel *level, Proc *proc) {
   if (style->font) level->font = style->font;
 }
 
+void ForgetLevelMemo(Proc *proc) {
+  for (LevelMemo &m : proc->levelMemo) m = {0, -1, 0};
+}
+
 void MakeTagLevel(TokenRecord *token, Proc *proc) {
   if (token->style == kStyleExplicit) return;  // already carries a custom level
   if (token->style == 0 || token->style >= kStyleCount) {
     token->level = -1;
     return;
   }
+  const FormatLevel *style = &proc->styles[token->style];
+  // The merge depends on the enclosing level, the style row and, for a
+  // style that takes the alignment from the tag, on its align attribute:
+  // without one, the same level comes out every time.
+  int16_t base = -1;
+  const int16_t top = PeekElement(nullptr, nullptr, &base, nullptr, proc);
+  if (top < 0) base = kMemoEmptyStack;
+  const bool memoized =
+      (base == kMemoEmptyStack || (base >= 0 && base < proc->levelPool.count)) &&
+      (!(style->align & kAlignFromAttribute) || !HasAttribute(kAttrAlign, proc));
+  LevelMemo *m = &proc->levelMemo[(uint32_t(uint16_t(base)) * 8u + token->style) % kLevelMemoSize];
+  if (memoized && m->level >= 0 && m->base == base && m->style == token->style) {
+    // What the merge does besides: a colour of the style is the text colour.
+    if (style->colour != kColourInherit) proc->save.textColor = style->colour;
+    token->level = m->level;
+    return;
+  }
   int16_t level = -1;
-  if (MergedLevel(&proc->styles[token->style], proc, &level)) token->level = level;
+  if (MergedLevel(style, proc, &level)) {
+    token->level = level;
+    if (memoized && level >= 0) *m = {base, level, token->style};
+  }
 }
 
 bool MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc) {

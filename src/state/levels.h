@@ -23,6 +23,9 @@ void FreeLevelIndex(Proc *proc);
 // Finds an equal level (all fields but the style number and spares) or adds
 // one; -1 (and the out-of-memory mark) when the pool cannot grow.
 int16_t InternLevel(const FormatLevel *record, Proc *proc);
+// Forgets the remembered levels of MakeTagLevel (the style table changes, or
+// the pool starts afresh).
+void ForgetLevelMemo(Proc *proc);
 // Merges a style record into a working copy of a level.
 void ApplyStyle(const FormatLevel *style, FormatLevel *level, Proc *proc);
 // The token's level from its style number (live style table row).
