@@ -13,15 +13,15 @@ bool IsStacked(unsigned tag) {
 }
 
 int16_t PushElement(ElementEntry *entry, Proc *proc) {
+  SaveData &s = proc->save;
   int16_t top = ElementTop(proc);
   if (top >= kElementStackSize - 1) return -1;
-  int16_t below = -1;
-  PeekElement(nullptr, nullptr, &below, nullptr, proc);
+  const int16_t below = top >= 0 ? s.elements[top].level : int16_t(-1);
   if (entry->level == -1) entry->level = below;
   if (IsStacked(entry->tag)) {
     ++top;
-    proc->save.elements[top] = *entry;
-    proc->save.elementTop = top;
+    s.elements[top] = *entry;
+    s.elementTop = top;
   }
   // Also for entries that are not stacked: an aligned p changes the
   // formatting in force until the next transition.
@@ -30,12 +30,14 @@ int16_t PushElement(ElementEntry *entry, Proc *proc) {
 }
 
 int16_t PopElement(ElementEntry *entry, Proc *proc) {
-  ElementEntry top = {};
-  int16_t index = PeekElement(&top.tag, &top.flags, &top.level, &top.style, proc);
+  SaveData &s = proc->save;
+  int16_t index = ElementTop(proc);
+  static constexpr ElementEntry kNone = {0, 0, -1, 0, 0};
+  const ElementEntry top = index >= 0 ? s.elements[index] : kNone;
   if (!entry || entry->tag != top.tag) return -1;
-  if (index > 0) proc->save.elementTop = --index;
-  int16_t now = -1;
-  PeekElement(nullptr, nullptr, &now, nullptr, proc);
+  if (index > 0) s.elementTop = --index;
+  // The entry below, or the one entry left (which stays).
+  const int16_t now = index >= 0 ? s.elements[index].level : int16_t(-1);
   if (now != top.level) TransitionFormatting(top.level, now, 0, proc);
   entry->tag = top.tag;
   entry->flags = top.flags;

@@ -11,9 +11,6 @@
 namespace hf {
 namespace {
 
-using StartTable = std::array<StartHandler, kTagCount>;
-using EndTable = std::array<EndHandler, kTagCount>;
-
 void StartItemTag(TokenRecord *, Proc *proc) { StartListItem(proc); }
 
 constexpr StartTable MakeStartTable() {
@@ -119,18 +116,13 @@ constexpr EndTable MakeEndTable() {
   return t;
 }
 
-constexpr StartTable kStartHandlers = MakeStartTable();
-constexpr EndTable kEndHandlers = MakeEndTable();
-
 // One entry per tag id of the vocabulary, and the last id is the last tag.
-static_assert(kStartHandlers.size() == kTagCount && kEndHandlers.size() == kTagCount);
+static_assert(MakeStartTable().size() == kTagCount && MakeEndTable().size() == kTagCount);
 static_assert(kTagXmp == kTagCount - 1);
 
 }  // namespace
 
-// The dispatcher and the end-tag handler pass only ids of the vocabulary.
-StartHandler StartHandlerFor(uint8_t tag) { return HF_ALWAYS(tag < kTagCount) ? kStartHandlers[tag] : nullptr; }
-
-EndHandler EndHandlerFor(uint8_t tag) { return HF_ALWAYS(tag < kTagCount) ? kEndHandlers[tag] : nullptr; }
+constexpr StartTable kStartHandlers = MakeStartTable();
+constexpr EndTable kEndHandlers = MakeEndTable();
 
 }  // namespace hf

@@ -7,7 +7,11 @@
 #pragma once
 #include <stdint.h>
 
+#include <array>
+
+#include "frame/check.h"
 #include "frame/proc.h"
+#include "lexer/vocab.h"
 
 namespace hf {
 
@@ -16,10 +20,17 @@ namespace hf {
 using StartHandler = void (*)(TokenRecord *, Proc *);
 using EndHandler = void (*)(TokenRecord *, Proc *);
 
-// The start-tag handler of a tag id; null for tags without one.
-StartHandler StartHandlerFor(uint8_t tag);
+using StartTable = std::array<StartHandler, kTagCount>;
+using EndTable = std::array<EndHandler, kTagCount>;
+// Built at compile time (handlers.cpp); read through the two below.
+extern const StartTable kStartHandlers;
+extern const EndTable kEndHandlers;
+
+// The start-tag handler of a tag id; null for tags without one. The
+// dispatcher and the end-tag handler pass only ids of the vocabulary.
+inline StartHandler StartHandlerFor(uint8_t tag) { return HF_ALWAYS(tag < kTagCount) ? kStartHandlers[tag] : nullptr; }
 // The end-tag handler of a tag id; null for tags without one.
-EndHandler EndHandlerFor(uint8_t tag);
+inline EndHandler EndHandlerFor(uint8_t tag) { return HF_ALWAYS(tag < kTagCount) ? kEndHandlers[tag] : nullptr; }
 
 // --- Helpers (dispatch.cpp, helpers.cpp) -------------------------------------
 
