@@ -29,10 +29,17 @@ int32_t RegisterString(const char *text, Proc *proc) {
 #if defined(__SSE2__)
   // Sixteen bytes widened at a time: addresses are tens of bytes long.
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + i), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  auto widen16 = [&](size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + at), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(wide + at + 8), _mm_unpackhi_epi8(bytes, zero));
+  };
+  for (; i + 16 <= n; i += 16) widen16(i);
+  // The last sixteen bytes of a text of sixteen or more, overlapping what
+  // was widened already, in place of a byte at a time.
+  if (i < n && n >= 16) {
+    widen16(n - 16);
+    i = n;
   }
 #endif
   for (; i < n; ++i) wide[i] = uint8_t(text[i]);
