@@ -327,7 +327,9 @@ void HandleTag(TokenRecord *token, const char *tagText, Proc *proc) {
     return;
   }
   if (!PassesPendingCaption(*token, proc)) return;
-  if (IsIgnoredTableTag(*token, proc)) return;
+  // Tags are passed over only inside a table nested too deep, which a table
+  // start tag begins: any other tag outside one is not asked about.
+  if ((proc->ignoredTables || token->tag == kTagTable) && IsIgnoredTableTag(*token, proc)) return;
   // Most tags carry no id: the attribute entries say so without reading
   // anything. The look-up that fails leaves an empty attribute buffer.
   if (proc->attributeCount && HasAttribute(kAttrId, proc)) MakeIdBookmark(proc);
