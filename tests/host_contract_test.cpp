@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host_stream.h"
 #include "htmlfilter.h"
@@ -28,6 +30,44 @@ TEST(HostContract, AHostWithoutRoutinesGetsTheWholeDocumentInOneReadCall) {
   uint32_t pos = 0;
   VwStreamTell(stream, &pos);
   EXPECT_GE(pos, doc.size());  // everything was read
+  VwStreamClose(stream, proc);
+  VwLocalDown(stream, nullptr);
+  VwFreeProc(proc);
+}
+
+// A host may ask where the reading stands from inside an output routine:
+// each character is sent with the stream just past its bytes, in running
+// text, where blanks collapse, and in preformatted text alike.
+StreamRecord *gTellStream = nullptr;
+std::vector<std::pair<char, uint32_t>> gTold;
+
+int32_t VW_CALL TellingEmitChar(uint32_t ch, uint32_t, uint32_t) {
+  uint32_t pos = 0;
+  VwStreamTell(gTellStream, &pos);
+  gTold.emplace_back(char(ch), pos);
+  return 0;
+}
+
+TEST(HostContract, AnOutputRoutineFindsTheStreamJustPastItsCharacter) {
+  //                       0123456789012345678901234567
+  const std::string doc = "ab  c<b>d</b>e<pre>f g</pre>";
+  host::MemoryStream host;
+  host::InitMemoryStream(&host, doc, 2048);
+  Proc *proc = VwAllocProc();
+  ASSERT_NE(proc, nullptr);
+  StreamRecord *stream = nullptr;
+  VwLocalUp(&host.routines, &stream, proc);
+  ASSERT_NE(stream, nullptr);
+  VwSetSoRtn(SO_EMITCHAR, reinterpret_cast<VwRoutine>(&TellingEmitChar), proc);
+  gTellStream = stream;
+  gTold.clear();
+  VwFileInfo info;
+  VwStreamOpen(stream, VW_FILETYPE_HTML, 0, &info, proc);
+  VwStreamSection(stream, proc);
+  VwStreamRead(stream, proc);
+  const std::vector<std::pair<char, uint32_t>> expected = {
+      {'a', 1}, {'b', 2}, {' ', 3}, {'c', 5}, {'d', 9}, {'e', 14}, {'f', 20}, {' ', 21}, {'g', 22}};
+  EXPECT_EQ(gTold, expected);
   VwStreamClose(stream, proc);
   VwLocalDown(stream, nullptr);
   VwFreeProc(proc);
