@@ -177,6 +177,27 @@ TEST(Token, TagTextBeyondTheSizeIsDropped) {
   EXPECT_STREQ(text, "");  // cleared before the next token
 }
 
+// A tag that just fits keeps all its text; one character less and its ">"
+// is dropped, while the tag is read to its end all the same.
+TEST(Token, TagTextAtTheSize) {
+  struct Case {
+    uint16_t size;
+    const char *text;
+  };
+  const Case cases[] = {{12, "<p align=x>"}, {11, "<p align=x>"}, {10, "<p align=x"}, {2, "<p"}};
+  for (const Case &c : cases) {
+    ProcFixture f("<p align=x>y");
+    f.SetCharset(0x9000);
+    char text[kScratchSize] = {};
+    TokenRecord t{};
+    NextToken(&t, text, c.size, f.proc);
+    EXPECT_EQ(t.flags, kTokStart) << c.size;
+    EXPECT_STREQ(text, c.text) << c.size;
+    EXPECT_EQ(f.proc->attributeCount, 1) << c.size;
+    EXPECT_EQ(Tell(f.stream), 11u) << c.size;
+  }
+}
+
 TEST(Token, LongTagsKeepTheirStructurePastTheBuffer) {
   // Past the buffer the reader still knows quoted values and attribute names.
   const std::string doc = "<img src=\"" + std::string(3000, 'q') + "\" alt=\"a > b\" width=12>z";
@@ -269,6 +290,12 @@ TEST(Token, TagsReadTheSameWhereverTheBufferEnds) {
     std::initializer_list<Attr> attrs;
   };
   const Case cases[] = {
+      // Empty names, quotes and "=" where a name would start, a value with
+      // "=" in it, a name that starts with a quote, a "/" after a name.
+      {"<P \"align\"=x ID zz=b=c title= 'it''s' nowrap/ WIDTH =40%><br />", 0x9000, "<p>|<br>",
+       "<P \"align\"=x ID zz=b=c title= 'it''s' nowrap/ WIDTH =40%>",
+       {{kAttrAlign, nullptr}, {kAttrId, nullptr}, {kAttrTitle, "it"}, {kAttrWidth, "40%"}}},
+      {"</TD Class=x>y", 0x9000, "</td>|y", "</TD Class=x>", {{kAttrClass, "x"}}},
       {"<TD Class = \"a&amp;b\r\nc\" VALIGN='top'  nowrap\tWIDTH=40%>x</td >", 0x9000, "<td>|x|</td>",
        "<TD Class = \"a&amp;bc\" VALIGN='top'  nowrap\tWIDTH=40%>",
        {{kAttrClass, "a&bc"}, {kAttrValign, "top"}, {kAttrNowrap, nullptr}, {kAttrWidth, "40%"}}},

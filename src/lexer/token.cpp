@@ -333,6 +333,108 @@ uint8_t ReadTagRest(TextBuf *b, Proc *proc) {
   return id;
 }
 
+// The first NUL among the len bytes of an attribute name (len when there is
+// none), as NameCapture::TextLength gives it for a copy of them; 16 bytes can
+// be read from name on.
+inline size_t NameTextLength(const uint8_t *name, size_t len) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
+  const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  return size_t(__builtin_ctz(zeros | (1u << len)));
+#else
+  size_t n = 0;
+  while (n < len && name[n]) ++n;
+  return n;
+#endif
+}
+
+// A whole start or end tag in one pass over the stream buffer, from just
+// after its "<" (its "/" included for an end tag, `skip` 1) to its ">": the
+// usual tag, which lies in the buffer as ASCII, has no reference in a value
+// and no line break inside quotes, and fits in the tag text. Its text is then
+// its bytes as they stand, taken in one copy, and its attribute entries are
+// noted on the way. Any other tag gives false, having changed nothing but
+// attribute entries at and past attributeCount (still 0), which ReadTagRest
+// then writes again as it reads. The same decisions as ReadTagRest,
+// ReadAttributes and ReadAttributeValue; bytes decode as themselves
+// (ByteDecoding) and nothing is pending (InputFlags 0).
+bool ReadTagInBuffer(TextBuf *b, size_t skip, Proc *proc, uint8_t *tagId) {
+  StreamRecord *s = proc->stream;
+  const uint8_t *const from = s->next;
+  const uint8_t *const end = from + s->remaining;
+  // Every scan ends at `stop`: the end of the buffer, or where the tag text
+  // would be cut. A tag that reaches it is left to the reader.
+  const size_t room = size_t(b->limit - b->len);
+  const uint8_t *const stop = size_t(end - from) < room ? end : from + room;
+  if (size_t(stop - from) <= skip) return false;
+  const uint8_t *q = from + skip;
+  const uint8_t *const name = q;
+  q = ScanWhile(q, stop, kClsTagName);
+  if (q == stop || *q >= 0x80 || !SixteenInStreamBuffer(s, name)) return false;
+  const uint8_t id = LookupTagNameWide(reinterpret_cast<const char *>(name), size_t(q - name));
+  q = ScanWhile(q, stop, kClsBlank);
+  if (q == stop || *q >= 0x80) return false;
+  uint8_t c = *q;
+  uint16_t count = 0;
+  if (c != '>' && c != '/') {
+    while (c != '>') {
+      const uint8_t *const attr = q;
+      q = ScanRun(q, stop, kClsAttrNameStop);
+      if (q == stop || *q >= 0x80) return false;
+      const size_t len = size_t(q - attr);
+      uint16_t attrId = 0;
+      if (len != 0 && len < kNameCaptureSize) {  // longer names are no attribute's
+        if (!SixteenInStreamBuffer(s, attr)) return false;
+        attrId = LookupAttributeNameWide(reinterpret_cast<const char *>(attr), NameTextLength(attr, len));
+      }
+      AttributeEntry *const entry = count < kMaxAttributes && attrId != 0 ? &proc->attributes[count] : nullptr;
+      if (entry) entry->id = attrId;
+      q = ScanWhile(q, stop, kClsBlank);
+      if (q == stop || *q >= 0x80) return false;
+      c = *q;
+      if (c == '=') {
+        q = ScanWhile(q + 1, stop, kClsBlank);
+        if (q == stop || *q >= 0x80) return false;
+        if (entry) {
+          entry->valuePos = Tell(s) + uint32_t(q - from);
+          ++count;
+        }
+        c = *q;
+        if (IsQuote(c)) {
+          // Up to the closing quote; "&", a line break or a byte of 0x80 or
+          // more first is the reader's.
+          const uint8_t *const r = ScanQuotedRun(q + 1, stop, c);
+          if (r == stop || *r != c) return false;
+          q = r + 1;
+        } else {
+          q = ScanRun(q, stop, kClsUnquotedStop);
+          if (q == stop || *q >= 0x80 || *q == '&') return false;
+        }
+        q = ScanWhile(q, stop, kClsBlank);
+      } else {
+        if (entry) {
+          entry->valuePos = 0;
+          ++count;
+        }
+        if (c == '"') ++q;
+        else if (len == 0) q = ScanRun(q, stop, kClsGt);  // what stands before the end of the tag
+      }
+      if (q == stop || *q >= 0x80) return false;
+      c = *q;
+    }
+  } else if (c == '/') {
+    q = ScanRun(q, stop, kClsGt);
+    if (q == stop || *q >= 0x80) return false;
+  }
+  ++q;  // the ">"
+  AppendRun(b, from, size_t(q - from));
+  s->next = q;
+  s->remaining = int16_t(end - q);
+  proc->attributeCount = count;
+  *tagId = id;
+  return true;
+}
+
 // A comment after its "<!--": it ends at the first ">" after the first "--"
 // past the opening. Twin: ScanStep's kSubComment, kSubCommentDash and
 // kSubUntilGt (scan.cpp); the two change together.
@@ -440,6 +542,15 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
     CheckScanPrediction(start, false, 0, proc);
     Recover(token, b, afterLt, proc);
     return;
+  }
+  if ((kind == kMarkupStartTag || kind == kMarkupEndTag) && proc->stream->remaining > 0 && ByteDecoding(proc)) {
+    uint8_t id;
+    if (ReadTagInBuffer(b, kind == kMarkupEndTag ? 1 : 0, proc, &id)) {
+      token->tag = id;
+      token->flags = kind == kMarkupEndTag ? kTokEnd : kTokStart;
+      CheckScanPrediction(start, true, Tell(proc->stream), proc);
+      return;
+    }
   }
   switch (kind) {
     case kMarkupStartTag:
