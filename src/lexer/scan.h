@@ -94,6 +94,14 @@ inline ScanOutcome PredictScan(const ScanShadow &start, Proc *proc) {
   return PredictFromMemo(start, proc);
 }
 
+// PredictScan for a construct of `kind` (InitialScan's arguments), with the
+// scanner's configuration made only when failed scans lie behind this point.
+inline ScanOutcome PredictScan(MarkupKind kind, uint16_t textLen, uint16_t limit, uint32_t pos, Proc *proc) {
+  const ScanMemo &m = proc->scanMemo;
+  if (m.count == 0 || m.stream != proc->stream || pos < m.regionStart) return kScanUnknown;
+  return PredictFromMemo(InitialScan(kind, textLen, limit, pos, proc), proc);
+}
+
 // After the reader met the end of the input inside the construct.
 void LearnScanFailure(const ScanShadow &start, Proc *proc);
 

@@ -536,10 +536,14 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
     token->flags = kTokChar;
     return;
   }
-  const ScanShadow start = InitialScan(kind, b->len, b->limit, afterLt, proc);
-  const ScanOutcome known = PredictScan(start, proc);
+  // The scanner's first state for this construct, made where it is needed:
+  // a prediction from failed scans behind this point, a failure to learn,
+  // the fuzz build's self-check.
+  const uint16_t textLen = b->len;
+  const auto scanStart = [&] { return InitialScan(kind, textLen, b->limit, afterLt, proc); };
+  const ScanOutcome known = PredictScan(kind, textLen, b->limit, afterLt, proc);
   if (known == kScanFails) {
-    CheckScanPrediction(start, false, 0, proc);
+    CheckScanPrediction(scanStart(), false, 0, proc);
     Recover(token, b, afterLt, proc);
     return;
   }
@@ -548,7 +552,7 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
     if (ReadTagInBuffer(b, kind == kMarkupEndTag ? 1 : 0, proc, &id)) {
       token->tag = id;
       token->flags = kind == kMarkupEndTag ? kTokEnd : kTokStart;
-      CheckScanPrediction(start, true, Tell(proc->stream), proc);
+      CheckScanPrediction(scanStart(), true, Tell(proc->stream), proc);
       return;
     }
   }
@@ -580,10 +584,10 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
       break;
   }
   const bool failed = proc->inputFlags != 0;
-  CheckScanPrediction(start, !failed, Tell(proc->stream), proc);
+  CheckScanPrediction(scanStart(), !failed, Tell(proc->stream), proc);
   if (failed) {
     Recover(token, b, afterLt, proc);
-    if (known == kScanUnknown) LearnScanFailure(start, proc);
+    if (known == kScanUnknown) LearnScanFailure(scanStart(), proc);
   }
 }
 
