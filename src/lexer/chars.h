@@ -140,6 +140,13 @@ inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t sto
 // The bytes from p on, up to end, that are of one of the classes `want`: a
 // name or a run of blanks straight from the buffer.
 inline const uint8_t *ScanWhile(const uint8_t *p, const uint8_t *end, uint16_t want) {
+  while (end - p >= 4) {  // four at a time, as ScanRun
+    if (!(kCharClasses.v[p[0]] & want)) return p;
+    if (!(kCharClasses.v[p[1]] & want)) return p + 1;
+    if (!(kCharClasses.v[p[2]] & want)) return p + 2;
+    if (!(kCharClasses.v[p[3]] & want)) return p + 3;
+    p += 4;
+  }
   while (p < end && (kCharClasses.v[*p] & want)) ++p;
   return p;
 }
