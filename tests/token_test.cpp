@@ -259,6 +259,57 @@ TEST(Token, AttributeValues) {
   ExpectAttributes("<p \"align\"=x id>", {{kAttrAlign, nullptr}, {kAttrId, nullptr}}, 2);
 }
 
+// Values read again while the stream still holds what follows the tag, in
+// one buffer with it: the same values, the stream and flags left alone.
+TEST(Token, AttributeValuesReadAgainBesideTheTag) {
+  struct Case {
+    const char *tag;
+    uint16_t id;
+    uint16_t raw;  // RawAttributeId while reading
+    uint16_t size;
+    const char *value;
+  };
+  const Case cases[] = {
+      {"<p align=\"center\">", kAttrAlign, 0, 16, "center"},
+      {"<p align='left' >", kAttrAlign, 0, 16, "left"},
+      {"<p title=right align=x>", kAttrTitle, 0, 16, "right"},
+      {"<p align=right>", kAttrAlign, 0, 16, "right"},
+      {"<a href=\"a?b=1&amp;c=2\">", kAttrHref, kAttrHref, 32, "a?b=1&amp;c=2"},
+      {"<a href=\"a?b=1&amp;c=2\">", kAttrHref, 0, 32, "a?b=1&c=2"},
+      {"<a href=a?b=1&amp;c=2>", kAttrHref, kAttrHref, 32, "a?b=1&c=2"},  // unquoted: always resolved
+      {"<td width=\"12345\">", kAttrWidth, 0, 4, "123"},
+      {"<td width=12345>", kAttrWidth, 0, 4, "123"},
+      {"<td width=12345>", kAttrWidth, 0, 1, ""},
+      {"<img alt=\"\">", kAttrAlt, 0, 16, ""},
+      {"<img alt=>", kAttrAlt, 0, 16, ""},
+      {"<img alt=\"a\r\nb\">", kAttrAlt, 0, 16, "ab"},
+      {"<img alt='caf\xE9'>", kAttrAlt, 0, 16, "caf\xE9"},
+      {"<img alt=caf\xE9>", kAttrAlt, 0, 16, "caf\xE9"},
+  };
+  for (const Case &c : cases) {
+    for (const uint16_t flags : {uint16_t(0), uint16_t(kInputStop)}) {
+      ProcFixture f(std::string(c.tag) + "text");
+      f.SetCharset(0x9000);
+      char text[kScratchSize];
+      TokenRecord t{};
+      NextToken(&t, text, kBufferLimit, f.proc);
+      const uint32_t pos = Tell(f.stream);
+      EXPECT_EQ(pos, std::strlen(c.tag)) << c.tag;
+      f.proc->inputFlags = flags;
+      f.proc->rawAttributeId = c.raw;
+      char value[64];
+      std::memset(value, 'z', sizeof value);
+      EXPECT_EQ(GetAttribute(c.id, value, c.size, f.proc), 1) << c.tag;
+      EXPECT_STREQ(value, c.value) << c.tag << " size " << c.size;
+      EXPECT_EQ(Tell(f.stream), pos) << c.tag;
+      EXPECT_EQ(f.proc->inputFlags, flags) << c.tag;
+      f.proc->inputFlags = 0;
+      f.proc->rawAttributeId = 0;
+      EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), 't') << c.tag;
+    }
+  }
+}
+
 TEST(Token, SeventeenthAttributeIsNotRecorded) {
   std::string doc = "<p";
   for (int i = 0; i < 16; ++i) doc += " id=" + std::to_string(i);

@@ -731,6 +731,33 @@ namespace {
 // Out of line: most questions find no attribute.
 HF_OUT_OF_LINE void ReadValueAgain(const AttributeEntry *entry, char *buffer, uint16_t size, Proc *proc) {
   StreamRecord *s = proc->stream;
+  const uint32_t into = entry->valuePos - s->bufferStart;
+  if (s->remaining > 0 && entry->valuePos >= s->bufferStart && into < s->filled && ByteDecoding(proc)) {
+    // The usual value lies in the buffer, with the stream: one scan for its
+    // end and one copy, the stream left where it is, as ReadAttributeValue
+    // would take it there. A value with a byte of 0x80 or more, a line
+    // break inside quotes or a reference to resolve, or one that the
+    // buffer ends first, is read below.
+    const uint8_t *const from = s->buffer + into;
+    const uint8_t *const end = s->buffer + s->filled;
+    const uint8_t *begin = from, *r;
+    if (IsQuote(*from)) {
+      begin = from + 1;
+      r = ScanQuotedRun(begin, end, *from);
+      while (proc->rawAttributeId && r < end && *r == '&') r = ScanQuotedRun(r + 1, end, *from);  // "&" as it stands
+      if (r == end || *r != *from) r = nullptr;
+    } else {
+      r = ScanRun(from, end, kClsUnquotedStop);  // up to a blank or ">"
+      if (r == end || *r >= 0x80 || *r == '&') r = nullptr;
+    }
+    if (r) {
+      const size_t n = size_t(r - begin);
+      const size_t take = n < size_t(size - 1) ? n : size_t(size - 1);
+      if (take) std::memcpy(buffer, begin, take);
+      buffer[take] = 0;
+      return;
+    }
+  }
   const uint16_t flags = proc->inputFlags;
   const uint32_t here = Tell(s);
   proc->inputFlags = 0;
