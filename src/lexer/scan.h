@@ -87,18 +87,21 @@ ScanOutcome PredictFromMemo(const ScanShadow &start, Proc *proc);
 
 // Before the reader reads the construct: what the memory already tells.
 // kScanFails means the construct runs to the end of the input. Without
-// failed scans behind this point (the usual case), nothing.
-inline ScanOutcome PredictScan(const ScanShadow &start, Proc *proc) {
+// failed scans behind this point (the usual case, ScanMemoSilent), nothing,
+// and the memory is left as it is.
+inline bool ScanMemoSilent(uint32_t pos, const Proc *proc) {
   const ScanMemo &m = proc->scanMemo;
-  if (m.count == 0 || m.stream != proc->stream || start.pos < m.regionStart) return kScanUnknown;
+  return m.count == 0 || m.stream != proc->stream || pos < m.regionStart;
+}
+inline ScanOutcome PredictScan(const ScanShadow &start, Proc *proc) {
+  if (ScanMemoSilent(start.pos, proc)) return kScanUnknown;
   return PredictFromMemo(start, proc);
 }
 
 // PredictScan for a construct of `kind` (InitialScan's arguments), with the
 // scanner's configuration made only when failed scans lie behind this point.
 inline ScanOutcome PredictScan(MarkupKind kind, uint16_t textLen, uint16_t limit, uint32_t pos, Proc *proc) {
-  const ScanMemo &m = proc->scanMemo;
-  if (m.count == 0 || m.stream != proc->stream || pos < m.regionStart) return kScanUnknown;
+  if (ScanMemoSilent(pos, proc)) return kScanUnknown;
   return PredictFromMemo(InitialScan(kind, textLen, limit, pos, proc), proc);
 }
 

@@ -358,7 +358,7 @@ inline size_t NameTextLength(const uint8_t *name, size_t len) {
 // then writes again as it reads. The same decisions as ReadTagRest,
 // ReadAttributes and ReadAttributeValue; bytes decode as themselves
 // (ByteDecoding) and nothing is pending (InputFlags 0).
-bool ReadTagInBuffer(TextBuf *b, size_t skip, Proc *proc, uint8_t *tagId) {
+inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t skip, Proc *proc, uint8_t *tagId) {
   StreamRecord *s = proc->stream;
   const uint8_t *const from = s->next;
   const uint8_t *const end = from + s->remaining;
@@ -519,9 +519,9 @@ void Recover(TokenRecord *token, TextBuf *b, uint32_t afterLt, Proc *proc) {
 
 // The markup after a "<". The scanner is asked first whether the construct
 // is already known to run to the end of the input; when the reader finds it
-// does, the "<" is text and the scanner learns of it. Kept out of line, so
-// that NextToken stays small for the text characters.
-HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+// does, the "<" is text and the scanner learns of it. `triedInBuffer`: the
+// one pass of ReadTagInBuffer has already left this tag to the reader.
+HF_OUT_OF_LINE void ReadMarkup(TokenRecord *token, char *buffer, uint16_t size, Proc *proc, bool triedInBuffer) {
   TextBuf text{buffer, 0, size, 0, false};
   TextBuf *b = &text;
   const uint32_t afterLt = Tell(proc->stream);
@@ -547,7 +547,8 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
     Recover(token, b, afterLt, proc);
     return;
   }
-  if ((kind == kMarkupStartTag || kind == kMarkupEndTag) && proc->stream->remaining > 0 && ByteDecoding(proc)) {
+  if (!triedInBuffer && (kind == kMarkupStartTag || kind == kMarkupEndTag) && proc->stream->remaining > 0 &&
+      ByteDecoding(proc)) {
     uint8_t id;
     if (ReadTagInBuffer(b, kind == kMarkupEndTag ? 1 : 0, proc, &id)) {
       token->tag = id;
@@ -589,6 +590,35 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
     Recover(token, b, afterLt, proc);
     if (known == kScanUnknown) LearnScanFailure(scanStart(), proc);
   }
+}
+
+// The markup after a "<", the usual tag first: a start or end tag in the
+// stream buffer where nothing is known of failed scans is read in one pass
+// without the general reader's setup; anything else, and such a tag that
+// the one pass leaves, is ReadMarkup's.
+HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+  StreamRecord *s = proc->stream;
+  if (size != 0 && s->remaining > 0 && !proc->inputFlags && ByteDecoding(proc)) {
+    const uint8_t c = *s->next;  // as ClassifyMarkup peeks it
+    const bool endTag = c == '/';
+    const uint32_t afterLt = Tell(s);
+    if ((endTag || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && ScanMemoSilent(afterLt, proc)) {
+      TextBuf text{buffer, 0, size, 0, false};
+      Append(&text, '<');
+      proc->attributeCount = 0;
+      uint8_t id;
+      if (ReadTagInBuffer(&text, endTag ? 1 : 0, proc, &id)) {
+        token->tag = id;
+        token->flags = endTag ? kTokEnd : kTokStart;
+        CheckScanPrediction(InitialScan(endTag ? kMarkupEndTag : kMarkupStartTag, 1, size, afterLt, proc), true,
+                            Tell(s), proc);
+        return;
+      }
+      ReadMarkup(token, buffer, size, proc, true);
+      return;
+    }
+  }
+  ReadMarkup(token, buffer, size, proc, false);
 }
 
 // Clears the tag text a token left, up to its first NUL, without a length
