@@ -16,6 +16,14 @@
 
 namespace hf {
 
+// The scans and copies below are the inner steps of the tag reader's one
+// pass: kept inline wherever they are used, however large the caller.
+#if defined(_MSC_VER)
+#define HF_STEP __forceinline
+#else
+#define HF_STEP inline __attribute__((always_inline))
+#endif
+
 // Classes of the characters below 256 (a character of 256 or more has none).
 enum CharClass : uint16_t {
   kClsBlank = 0x0001,          // space, tab, line feed, carriage return, backspace
@@ -87,7 +95,7 @@ inline void Append(TextBuf *b, uint16_t c) {
 
 // Copies n bytes, 1 <= n <= 16, as two fixed-size copies that may overlap:
 // no call and no loop for the short runs of names and values.
-inline void CopyShort(char *to, const uint8_t *from, size_t n) {
+HF_STEP void CopyShort(char *to, const uint8_t *from, size_t n) {
   if (n >= 8) {
     std::memcpy(to, from, 8);
     std::memcpy(to + n - 8, from + n - 8, 8);
@@ -102,7 +110,7 @@ inline void CopyShort(char *to, const uint8_t *from, size_t n) {
 }
 
 // Append for each of n bytes (n >= 1), in one copy.
-inline void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
+HF_STEP void AppendRun(TextBuf *b, const uint8_t *run, size_t n) {
   b->last = run[n - 1];
   b->any = true;
   const size_t room = size_t(b->limit - b->len);
@@ -124,7 +132,7 @@ inline bool EndsTextRun(uint8_t b) { return b == '<' || b == '&'; }
 
 // The bytes from p on that are ASCII and of none of the classes `stops`, up
 // to end: the run a byte-decoding reader takes straight from the buffer.
-inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t stops) {
+HF_STEP const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t stops) {
   const uint16_t mask = uint16_t(stops | kClsHigh);
   while (end - p >= 4) {  // four at a time: one bound check for four bytes
     if (kCharClasses.v[p[0]] & mask) return p;
@@ -139,7 +147,7 @@ inline const uint8_t *ScanRun(const uint8_t *p, const uint8_t *end, uint16_t sto
 
 // The bytes from p on, up to end, that are of one of the classes `want`: a
 // name or a run of blanks straight from the buffer.
-inline const uint8_t *ScanWhile(const uint8_t *p, const uint8_t *end, uint16_t want) {
+HF_STEP const uint8_t *ScanWhile(const uint8_t *p, const uint8_t *end, uint16_t want) {
   while (end - p >= 4) {  // four at a time, as ScanRun
     if (!(kCharClasses.v[p[0]] & want)) return p;
     if (!(kCharClasses.v[p[1]] & want)) return p + 1;
@@ -155,7 +163,7 @@ inline const uint8_t *ScanWhile(const uint8_t *p, const uint8_t *end, uint16_t w
 // quote, "&", a line break or a byte of 0x80 or more. Values are often long
 // (addresses, lists of class names), so sixteen bytes are tested at a time
 // where sixteen remain before end.
-inline const uint8_t *ScanQuotedRun(const uint8_t *p, const uint8_t *end, uint8_t quote) {
+HF_STEP const uint8_t *ScanQuotedRun(const uint8_t *p, const uint8_t *end, uint8_t quote) {
 #if defined(__SSE2__)
   const __m128i q = _mm_set1_epi8(char(quote));
   const __m128i amp = _mm_set1_epi8('&');
