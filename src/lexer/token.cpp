@@ -739,16 +739,28 @@ uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) 
   // The commonest token of text read token by token (the table pre-scan,
   // the look-aheads): an ASCII character in the buffer, after a token that
   // left the tag text buffer empty. It is ReadToken's last case.
+  // Next in number, a "<" in the buffer: ReadToken's case for it, without
+  // its setup.
   const StreamRecord *s = proc->stream;
-  if (proc->inputFlags == 0 && s->remaining > 0 && !buffer[0] && ByteDecoding(proc)) {
+  if (proc->inputFlags == 0 && s->remaining > 0 && ByteDecoding(proc)) {
     const uint8_t b = *s->next;
-    if (b < 0x80 && !EndsTextRun(b)) {
+    if (b < 0x80 && !EndsTextRun(b) && !buffer[0]) {
       GetByte(proc->stream);
       token->tag = 0;
       token->flags = kTokChar;
       token->level = -1;
       token->style = 0;
       return b;
+    }
+    if (b == '<') {
+      GetByte(proc->stream);
+      ClearTagText(buffer, size);
+      token->tag = 0;
+      token->flags = 0;
+      token->level = -1;
+      token->style = 0;
+      ReadTag(token, buffer, size, proc);
+      return '<';
     }
   }
   return ReadToken(token, buffer, size, proc);
