@@ -495,6 +495,30 @@ TEST(Token, TextBeforeTableTag) {
   }
 }
 
+// A section start forgets all the reader learnt of the document: failed
+// scans, the look-ahead's answer and the token starts it marked.
+TEST(Token, SectionStartEmptiesTheScanMemory) {
+  ProcFixture f("<p align=left> <b>x</b> <td> <a x=\"y");
+  f.SetCharset(0x9000);
+  char text[kScratchSize];
+  TokenRecord t{};
+  NextToken(&t, text, kBufferLimit, f.proc);
+  EXPECT_EQ(HasTextBeforeTableTag(f.proc), 1);
+  while (!f.proc->inputFlags) NextToken(&t, text, kBufferLimit, f.proc);  // the last tag fails its scan
+  const ScanMemo &m = f.proc->scanMemo;
+  EXPECT_NE(m.count, 0);
+  EXPECT_NE(m.lookValid, 0);
+  EXPECT_NE(m.lookStartWords, 0u);
+  f.proc->inputFlags = 0;
+  SelectInitialCharset(f.proc);
+  static const ScanMemo kEmpty{};
+  EXPECT_EQ(std::memcmp(&m.lookStarts, &kEmpty.lookStarts, sizeof m.lookStarts), 0);
+  EXPECT_EQ(m.count, 0);
+  EXPECT_EQ(m.lookValid, 0);
+  EXPECT_EQ(m.lookStartWords, 0u);
+  EXPECT_EQ(m.stream, nullptr);
+}
+
 TEST(Token, TextBeforeTableTagAcrossAStretchOfTags) {
   // Asked at every end tag of a long run, the answer stays that of the run.
   std::string doc = "<td>";

@@ -5,6 +5,7 @@
 #include "input/decode.h"
 #include "input/decode_inline.h"
 #include "input/stream.h"
+#include "lexer/scan.h"
 
 namespace hf {
 namespace {
@@ -262,7 +263,7 @@ void SelectInitialCharset(Proc *proc) {
   StreamRecord *s = proc->stream;
   // A new section is a new reading of the document: what the token reader
   // learnt about unterminated markup in an earlier one is dropped.
-  proc->scanMemo = ScanMemo{};
+  ResetScanMemo(proc->scanMemo, nullptr);
   proc->baseCharset = kCharsetUsAscii;
   proc->utf16Order = kUtf16None;
 

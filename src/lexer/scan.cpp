@@ -17,7 +17,9 @@
 #include "lexer/scan.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "frame/check.h"
 #include "input/decode.h"
@@ -389,12 +391,18 @@ ScanOutcome RunScan(const ScanShadow &start, bool learning, Proc *proc) {
 
 }  // namespace
 
+void ResetScanMemo(ScanMemo &m, const StreamRecord *stream) {
+  // Words from lookStartWords on are 0 already.
+  constexpr uint32_t kWords = kLookStartBits / 64;
+  std::memset(m.lookStarts, 0, std::min(m.lookStartWords, kWords) * sizeof m.lookStarts[0]);
+  static_assert(offsetof(ScanMemo, lookStarts) + sizeof m.lookStarts == sizeof(ScanMemo));
+  std::memset(static_cast<void *>(&m), 0, offsetof(ScanMemo, lookStarts));
+  m.stream = stream;
+}
+
 ScanMemo &ScanMemoOf(Proc *proc) {
   ScanMemo &m = proc->scanMemo;
-  if (m.stream != proc->stream) {
-    m = ScanMemo{};
-    m.stream = proc->stream;
-  }
+  if (m.stream != proc->stream) ResetScanMemo(m, proc->stream);
   return m;
 }
 

@@ -111,6 +111,10 @@ void LearnScanFailure(const ScanShadow &start, Proc *proc);
 // The instance's memory of failed scans, emptied when the stream changed.
 ScanMemo &ScanMemoOf(Proc *proc);
 
+// Empties the memory, as a new one for `stream`: of the look-ahead's start
+// bits only the words that can be set are cleared, not all 8 KB.
+void ResetScanMemo(ScanMemo &m, const StreamRecord *stream);
+
 // Self-check of the fuzz build: the scanner alone must agree with the reader
 // (and with every prediction) on whether the construct closed and where it
 // ended (`end`, the stream position after it). Elsewhere it does nothing.
