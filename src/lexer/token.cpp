@@ -623,7 +623,7 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
 
 // Clears the tag text a token left, up to its first NUL, without a length
 // scan or a clearing call, which cost more than the clearing itself.
-void ClearTagText(char *buffer, uint16_t size) {
+inline __attribute__((always_inline)) void ClearTagText(char *buffer, uint16_t size) {
   if (!buffer[0]) return;
   size_t i = 0;
   // Most texts end within 64 bytes: fixed stores clear them (and the
