@@ -390,6 +390,31 @@ TEST(Token, TagsReadTheSameWhereverTheBufferEnds) {
   }
 }
 
+// Tags that end just before the end of the stream buffer, or run past it,
+// with names that lie within 16 bytes of it: read as anywhere else.
+TEST(Token, TagsAtTheEndOfTheStreamBuffer) {
+  const std::string tag = "<P Align=x TITLE='y z'>";
+  for (size_t before = kStreamBufferSize - tag.size() - 8; before < kStreamBufferSize; ++before) {
+    const std::string doc = std::string(before, 'a') + tag + "b";
+    ProcFixture f(doc);
+    f.SetCharset(0x9000);
+    char text[kScratchSize] = {};
+    TokenRecord t{};
+    for (size_t i = 0; i < before; ++i) ASSERT_EQ(NextToken(&t, text, kBufferLimit, f.proc), 'a');
+    EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), '<') << before;
+    EXPECT_EQ(t.flags, kTokStart) << before;
+    EXPECT_EQ(t.tag, kTagP) << before;
+    EXPECT_EQ(std::string(text), tag) << before;
+    EXPECT_EQ(f.proc->attributeCount, 2) << before;
+    char value[16];
+    EXPECT_EQ(GetAttribute(kAttrAlign, value, sizeof value, f.proc), 1);
+    EXPECT_STREQ(value, "x") << before;
+    EXPECT_EQ(GetAttribute(kAttrTitle, value, sizeof value, f.proc), 1);
+    EXPECT_STREQ(value, "y z") << before;
+    EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), 'b') << before;
+  }
+}
+
 // The run of a quoted value ends where the class table says, whatever byte
 // ends it and wherever it stands from the start of the run.
 TEST(Token, QuotedValueRunsEndAtTheirStops) {

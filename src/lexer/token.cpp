@@ -348,6 +348,13 @@ inline size_t NameTextLength(const uint8_t *name, size_t len) {
 #endif
 }
 
+// The blanks from p on, p < stop: most places have none or one.
+HF_STEP const uint8_t *SkipBlankBytes(const uint8_t *p, const uint8_t *stop) {
+  while (kCharClasses.v[*p] & kClsBlank)
+    if (++p == stop) break;
+  return p;
+}
+
 // A whole start or end tag in one pass over the stream buffer, from just
 // after its "<" (its "/" included for an end tag, `skip` 1) to its ">": the
 // usual tag, which lies in the buffer as ASCII, has no reference in a value
@@ -367,12 +374,15 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
   const size_t room = size_t(b->limit - b->len);
   const uint8_t *const stop = size_t(end - from) < room ? end : from + room;
   if (size_t(stop - from) <= skip) return false;
+  // Names are looked up where they lie, 16 bytes read from their start: in
+  // most tags that holds for every place before `stop`.
+  const bool wide = size_t(stop - s->buffer) + 15 <= sizeof s->buffer;
   const uint8_t *q = from + skip;
   const uint8_t *const name = q;
   q = ScanWhile(q, stop, kClsTagName);
-  if (q == stop || *q >= 0x80 || !SixteenInStreamBuffer(s, name)) return false;
+  if (q == stop || *q >= 0x80 || (!wide && !SixteenInStreamBuffer(s, name))) return false;
   const uint8_t id = LookupTagNameWide(reinterpret_cast<const char *>(name), size_t(q - name));
-  q = ScanWhile(q, stop, kClsBlank);
+  q = SkipBlankBytes(q, stop);
   if (q == stop || *q >= 0x80) return false;
   uint8_t c = *q;
   uint16_t count = 0;
@@ -384,12 +394,12 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
       const size_t len = size_t(q - attr);
       uint16_t attrId = 0;
       if (len != 0 && len < kNameCaptureSize) {  // longer names are no attribute's
-        if (!SixteenInStreamBuffer(s, attr)) return false;
+        if (!wide && !SixteenInStreamBuffer(s, attr)) return false;
         attrId = LookupAttributeNameWide(reinterpret_cast<const char *>(attr), NameTextLength(attr, len));
       }
       AttributeEntry *const entry = count < kMaxAttributes && attrId != 0 ? &proc->attributes[count] : nullptr;
       if (entry) entry->id = attrId;
-      q = ScanWhile(q, stop, kClsBlank);
+      q = SkipBlankBytes(q, stop);
       if (q == stop || *q >= 0x80) return false;
       c = *q;
       if (c == '=') {
@@ -427,7 +437,14 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
     if (q == stop || *q >= 0x80) return false;
   }
   ++q;  // the ">"
-  AppendRun(b, from, size_t(q - from));
+  // AppendRun's copy, the text known to fit.
+  const size_t n = size_t(q - from);
+  if (n <= 16) CopyShort(b->data + b->len, from, n);
+  else std::memcpy(b->data + b->len, from, n);
+  b->len = uint16_t(b->len + n);
+  b->data[b->len] = 0;
+  b->last = '>';
+  b->any = true;
   s->next = q;
   s->remaining = int16_t(end - q);
   proc->attributeCount = count;
