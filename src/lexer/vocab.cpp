@@ -725,7 +725,39 @@ uint16_t LookupAttributeNameWide(const char *name, size_t len) {
   const int row = FindHashedWide(name, len, kAttributeSlots, kAttributeHashMultiplier);
   return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;
 }
-uint16_t LookupEntity(const char *name) { return FindCode<false>(kEntityTable, name, 0); }
+namespace {
+
+// The rows of the entity table by the first byte of their names: those of
+// byte b are [start[b], start[b + 1]). The table ascends byte by byte, so
+// each byte's rows stand together, and a name is searched among them only.
+struct FirstByteIndex {
+  uint16_t start[257];
+};
+
+constexpr FirstByteIndex MakeEntityIndex() {
+  FirstByteIndex x{};
+  int row = 0;
+  for (int b = 0; b < 256; ++b) {
+    x.start[b] = uint16_t(row);
+    while (row < kEntityCount && uint8_t(kEntityTable[row].name[0]) == b) ++row;
+  }
+  x.start[256] = uint16_t(row);
+  return x;
+}
+
+constexpr FirstByteIndex kEntityIndex = MakeEntityIndex();
+static_assert(kEntityIndex.start[256] == kEntityCount, "every entity row under its first byte");
+
+}  // namespace
+
+uint16_t LookupEntity(const char *name) {
+  if (name == nullptr) return 0;
+  const uint8_t first = uint8_t(name[0]);
+  const int low = kEntityIndex.start[first];
+  const int row = FindRow<false>(name, kEntityIndex.start[first + 1] - low,
+                                 [low](int i) { return kEntityTable[low + i].name; });
+  return row < 0 ? uint16_t{0} : kEntityTable[low + row].code;
+}
 uint16_t LookupCharset(const char *name) {
   return FindCode<true>(kCharsetNameTable, name, kCharsetUnicode);
 }
