@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -215,6 +217,13 @@ TEST(VocabLookup, TagAndAttributeNamesFoundAndNothingElse) {
       ASSERT_EQ(LookupTagName(key.data(), key.size()), tagByName(key)) << key;
       for (char filler : {'\0', 'a', '\xFF'})
         ASSERT_EQ(LookupTagNameWide(padded(key, filler).data(), key.size()), tagByName(key)) << key;
+      const bool nameBytes = std::all_of(key.begin(), key.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == ':' || ch == '-' || ch == '_';
+      });
+      if (nameBytes) {
+        for (char filler : {'\0', 'a', '\xFF'})
+          ASSERT_EQ(LookupTagNameOfNameBytes(padded(key, filler).data(), key.size()), tagByName(key)) << key;
+      }
     }
   }
   for (const NameCode &row : kAttributeTable) {

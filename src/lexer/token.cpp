@@ -381,7 +381,7 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
   const uint8_t *const name = q;
   q = ScanWhile(q, stop, kClsTagName);
   if (q == stop || *q >= 0x80 || (!wide && !SixteenInStreamBuffer(s, name))) return false;
-  const uint8_t id = LookupTagNameWide(reinterpret_cast<const char *>(name), size_t(q - name));
+  const uint8_t id = LookupTagNameOfNameBytes(reinterpret_cast<const char *>(name), size_t(q - name));
   q = SkipBlankBytes(q, stop);
   if (q == stop || *q >= 0x80) return false;
   uint8_t c = *q;

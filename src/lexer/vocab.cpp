@@ -721,6 +721,48 @@ uint8_t LookupTagNameWide(const char *name, size_t len) {
   return row < 0 ? uint8_t{kTagNone} : uint8_t(row);
 }
 
+namespace {
+
+// The name-byte fold of LookupTagNameOfNameBytes maps "_" to 0x7F: a name
+// with either is then found only if some tag name held one.
+constexpr bool NoTagNameHoldsUnderscoreOrDel() {
+  for (int i = 1; i < kTagCount; ++i)
+    for (const char *p = kTagRows[i].name; *p; ++p)
+      if (*p == '_' || *p == 0x7F) return false;
+  return true;
+}
+static_assert(NoTagNameHoldsUnderscoreOrDel());
+
+// The low k bytes of a word.
+constexpr uint64_t kLowBytes[8] = {0,
+                                   0xFFu,
+                                   0xFFFFu,
+                                   0xFFFFFFu,
+                                   0xFFFFFFFFu,
+                                   0xFFFFFFFFFFu,
+                                   0xFFFFFFFFFFFFu,
+                                   0xFFFFFFFFFFFFFFu};
+
+// FoldWord for the bytes of tag names (letters, digits, ":", "-", "_"):
+// letters have bit 6 and take bit 5 from it; digits, ":" and "-" have
+// neither bit 6 nor anything to change; "_" becomes 0x7F.
+constexpr uint64_t FoldNameBytes(uint64_t w) { return w | (w & 0x4040404040404040u) >> 1; }
+
+}  // namespace
+
+uint8_t LookupTagNameOfNameBytes(const char *name, size_t len) {
+  if (len == 0 || len > kTagSlots.longest) return kTagNone;
+  static_assert(kHashedNameMax < 16);
+  uint64_t lo, hi;
+  std::memcpy(&lo, name, 8);
+  std::memcpy(&hi, name + 8, 8);
+  if (len < 8) lo &= kLowBytes[len];
+  hi = len > 8 ? FoldNameBytes(hi & kLowBytes[len - 8]) : 0;
+  const int row = FindFolded(FoldedName{{FoldNameBytes(lo), hi | uint64_t(len) << 56}}, kTagSlots,
+                             kTagHashMultiplier);
+  return row < 0 ? uint8_t{kTagNone} : uint8_t(row);
+}
+
 uint16_t LookupAttributeNameWide(const char *name, size_t len) {
   const int row = FindHashedWide(name, len, kAttributeSlots, kAttributeHashMultiplier);
   return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;
