@@ -613,9 +613,11 @@ HF_OUT_OF_LINE void ReadMarkup(TokenRecord *token, char *buffer, uint16_t size, 
 // stream buffer where nothing is known of failed scans is read in one pass
 // without the general reader's setup; anything else, and such a tag that
 // the one pass leaves, is ReadMarkup's.
+// `kBytesKnown`: the caller has found InputFlags 0 and ByteDecoding.
+template <bool kBytesKnown>
 HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
   StreamRecord *s = proc->stream;
-  if (size != 0 && s->remaining > 0 && !proc->inputFlags && ByteDecoding(proc)) {
+  if (size != 0 && s->remaining > 0 && (kBytesKnown || (!proc->inputFlags && ByteDecoding(proc)))) {
     const uint8_t c = *s->next;  // as ClassifyMarkup peeks it
     const bool endTag = c == '/';
     const uint32_t afterLt = Tell(s);
@@ -743,7 +745,7 @@ HF_OUT_OF_LINE uint16_t ReadToken(TokenRecord *token, char *buffer, uint16_t siz
     return '&';
   }
   if (c == '<') {
-    ReadTag(token, buffer, size, proc);
+    ReadTag<false>(token, buffer, size, proc);
     return '<';
   }
   token->flags = kTokChar;
@@ -776,7 +778,7 @@ uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) 
       token->flags = 0;
       token->level = -1;
       token->style = 0;
-      ReadTag(token, buffer, size, proc);
+      ReadTag<true>(token, buffer, size, proc);
       return '<';
     }
   }
