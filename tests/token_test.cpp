@@ -198,6 +198,23 @@ TEST(Token, TagTextAtTheSize) {
   }
 }
 
+// The tag text is the tag as written, whatever its length.
+TEST(Token, TagTextOfEveryLength) {
+  for (size_t length = 4; length <= 100; ++length) {
+    const std::string tag = length < 12 ? "<b" + std::string(length - 3, 'b') + ">"
+                                         : "<p title=\"" + std::string(length - 12, 't') + "\">";
+    ASSERT_EQ(tag.size(), length);
+    ProcFixture f(tag + "x");
+    f.SetCharset(0x9000);
+    char text[kScratchSize] = {};
+    TokenRecord t{};
+    EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), '<');
+    EXPECT_EQ(std::string(text), tag);
+    EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), 'x') << length;
+    EXPECT_STREQ(text, "") << length;
+  }
+}
+
 TEST(Token, LongTagsKeepTheirStructurePastTheBuffer) {
   // Past the buffer the reader still knows quoted values and attribute names.
   const std::string doc = "<img src=\"" + std::string(3000, 'q') + "\" alt=\"a > b\" width=12>z";

@@ -348,6 +348,27 @@ inline size_t NameTextLength(const uint8_t *name, size_t len) {
 #endif
 }
 
+// Copies n bytes, n > 16: up to 64 of them as 16-byte copies that may
+// overlap, more with memcpy (most tags are short).
+HF_STEP void CopyUpTo64OrMore(char *to, const uint8_t *from, size_t n) {
+#if defined(__SSE2__)
+  if (n <= 64) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 16));
+    if (n > 32) {
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+      const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 32));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 16), second);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 32), third);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16), last);
+    return;
+  }
+#endif
+  std::memcpy(to, from, n);
+}
+
 // The blanks from p on, p < stop: most places have none or one.
 HF_STEP const uint8_t *SkipBlankBytes(const uint8_t *p, const uint8_t *stop) {
   while (kCharClasses.v[*p] & kClsBlank)
@@ -440,7 +461,7 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
   // AppendRun's copy, the text known to fit.
   const size_t n = size_t(q - from);
   if (n <= 16) CopyShort(b->data + b->len, from, n);
-  else std::memcpy(b->data + b->len, from, n);
+  else CopyUpTo64OrMore(b->data + b->len, from, n);
   b->len = uint16_t(b->len + n);
   b->data[b->len] = 0;
   b->last = '>';
