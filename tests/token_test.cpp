@@ -198,8 +198,9 @@ TEST(Token, TagTextAtTheSize) {
   }
 }
 
-// The tag text is the tag as written, whatever its length.
-TEST(Token, TagTextOfEveryLength) {
+// The tag text is the tag as written, and a value read again the value,
+// whatever their lengths.
+TEST(Token, TagTextAndValuesOfEveryLength) {
   for (size_t length = 4; length <= 100; ++length) {
     const std::string tag = length < 12 ? "<b" + std::string(length - 3, 'b') + ">"
                                          : "<p title=\"" + std::string(length - 12, 't') + "\">";
@@ -210,6 +211,11 @@ TEST(Token, TagTextOfEveryLength) {
     TokenRecord t{};
     EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), '<');
     EXPECT_EQ(std::string(text), tag);
+    if (length >= 12) {
+      char value[kScratchSize];
+      EXPECT_EQ(GetAttribute(kAttrTitle, value, sizeof value, f.proc), 1);
+      EXPECT_EQ(std::string(value), std::string(length - 12, 't'));
+    }
     EXPECT_EQ(NextToken(&t, text, kBufferLimit, f.proc), 'x') << length;
     EXPECT_STREQ(text, "") << length;
   }

@@ -835,7 +835,8 @@ HF_OUT_OF_LINE void ReadValueAgain(const AttributeEntry *entry, char *buffer, ui
     if (r) {
       const size_t n = size_t(r - begin);
       const size_t take = n < size_t(size - 1) ? n : size_t(size - 1);
-      if (take) std::memcpy(buffer, begin, take);
+      if (take > 16) CopyUpTo64OrMore(buffer, begin, take);
+      else if (take) CopyShort(buffer, begin, take);
       buffer[take] = 0;
       return;
     }
