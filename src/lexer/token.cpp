@@ -424,7 +424,8 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
       if (q == stop || *q >= 0x80) return false;
       c = *q;
       if (c == '=') {
-        q = ScanWhile(q + 1, stop, kClsBlank);
+        if (++q == stop) return false;
+        q = SkipBlankBytes(q, stop);
         if (q == stop || *q >= 0x80) return false;
         if (entry) {
           entry->valuePos = Tell(s) + uint32_t(q - from);
@@ -441,7 +442,7 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
           q = ScanRun(q, stop, kClsUnquotedStop);
           if (q == stop || *q >= 0x80 || *q == '&') return false;
         }
-        q = ScanWhile(q, stop, kClsBlank);
+        if (q != stop) q = SkipBlankBytes(q, stop);
       } else {
         if (entry) {
           entry->valuePos = 0;
