@@ -558,7 +558,7 @@ TEST(Token, SectionStartEmptiesTheScanMemory) {
   EXPECT_NE(m.lookValid, 0);
   EXPECT_NE(m.lookStartWords, 0u);
   f.proc->inputFlags = 0;
-  SelectInitialCharset(f.proc);
+  VwStreamSection(f.stream, f.proc);
   static const ScanMemo kEmpty{};
   EXPECT_EQ(std::memcmp(&m.lookStarts, &kEmpty.lookStarts, sizeof m.lookStarts), 0);
   EXPECT_EQ(m.count, 0);

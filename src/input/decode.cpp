@@ -5,7 +5,6 @@
 #include "input/decode.h"
 #include "input/decode_inline.h"
 #include "input/stream.h"
-#include "lexer/scan.h"
 
 namespace hf {
 namespace {
@@ -261,9 +260,6 @@ void SwitchCodeSet(uint16_t ch, Proc *proc) {
 
 void SelectInitialCharset(Proc *proc) {
   StreamRecord *s = proc->stream;
-  // A new section is a new reading of the document: what the token reader
-  // learnt about unterminated markup in an earlier one is dropped.
-  ResetScanMemo(proc->scanMemo, nullptr);
   proc->baseCharset = kCharsetUsAscii;
   proc->utf16Order = kUtf16None;
 

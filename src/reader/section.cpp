@@ -6,6 +6,7 @@
 #include "frame/arrays.h"
 #include "frame/so.h"
 #include "input/decode.h"
+#include "lexer/scan.h"
 #include "reader/reader.h"
 #include "state/levels.h"
 #include "state/stack.h"
@@ -81,6 +82,9 @@ int16_t SectionStart(StreamRecord *stream, Proc *proc) {
 
   std::memcpy(proc->styles, kDefaultStyles, sizeof proc->styles);
   ForgetLevelMemo(proc);
+  // A new section is a new reading of the document: what the token reader
+  // learnt about unterminated markup in an earlier one is dropped.
+  ResetScanMemo(proc->scanMemo, nullptr);
   SelectInitialCharset(proc);
 
   const char *typeFont = FontOfType(proc->fileType);
