@@ -244,6 +244,53 @@ TEST(Tables, ACaptionsCellsAndRowEndsArePassedOver) {
   ExpectResumes(doc);
 }
 
+// The alignment of every cell description of a document's trace, in order:
+// 1 left, 2 right, 3 centre.
+std::vector<uint32_t> CellAlignments(const std::string &content) {
+  std::vector<uint32_t> alignments;
+  for (size_t at = content.find("SoCellFormat {"); at != std::string::npos; at = content.find("SoCellFormat {", at + 1)) {
+    size_t field = at + std::string("SoCellFormat {").size();
+    for (int skip = 0; skip < 11; ++skip) field = content.find(' ', field) + 1;  // the twelfth field
+    alignments.push_back(uint32_t(std::stoul(content.substr(field, 12), nullptr, 16)));
+  }
+  return alignments;
+}
+
+// The row description reads only the tags it acts on, from where the
+// measure found them; the rest of a row (the text, the other tags, what a
+// nested table holds) it passes over. Where the measure read elsewhere (a
+// table inside a caption, which the measure does not measure) and after the
+// last tag the measure found (at the end of the input), it reads the tokens
+// themselves. Either way each cell takes the alignment its own tag gives,
+// and the reading is sound from every point.
+TEST(Tables, TheRowDescriptionFindsEveryCellTag) {
+  struct AlignCase {
+    const char *what;
+    const char *doc;
+    std::vector<uint32_t> alignments;
+  };
+  const AlignCase cases[] = {
+      // Two columns; the second row's second column has no cell and is left.
+      {"among other tags", "<table><tr><td align=right>a<b>x</b><font size=2>y</font><td align=center>b<tr><td>c<p>d</table>",
+       {2, 3, 1, 1}},
+      {"a cell tag in a comment is none", "<table><tr><!-- <td align=right> --><td align=center>a</table>", {3}},
+      // The measure ends the caption at the tr of the table inside it and
+      // counts the x cell: one column, one row. The description passes over
+      // that table to its end tag and describes the row from the tr after
+      // the caption.
+      {"a table in the caption", "<table><caption>c<table><tr><td>x</table>d</caption><tr><td align=right>a</table>", {2}},
+      // The outer table's two rows (its first cell holds the nested table),
+      // then the nested table's, described where it is emitted.
+      {"a nested table passed over",
+       "<table><tr><td><table><tr><td align=right>in</table><td align=center>b<tr><td>c</table>", {1, 3, 1, 1, 2}},
+      {"no end tag", "<table><tr><td align=center>a<tr><td align=right>b", {3, 2}},
+  };
+  for (const AlignCase &c : cases) {
+    EXPECT_EQ(CellAlignments(Content(c.doc)), c.alignments) << c.what;
+    ExpectResumes(c.doc);
+  }
+}
+
 // Lengths as large as the parsers give: every width is computed within its
 // range (the sanitizer build checks the arithmetic) and the table is read.
 TEST(Tables, HugeLengthsAreMeasuredWithinRange) {

@@ -7,6 +7,7 @@
 
 #include "frame/alloc.h"
 #include "frame/arrays.h"
+#include "frame/check.h"
 #include "frame/so.h"
 #include "input/decode.h"
 #include "input/stream.h"
@@ -172,6 +173,36 @@ bool RowTag(TableRecord *rec, uint16_t row, RowReading &rr, const TokenRecord &t
   }
 }
 
+// The note of the record when it holds the tags of the tokens read now.
+const TagNote *UsableNote(const TableRecord *rec, Proc *proc) {
+  if (rec->tagNote.count == 0 || !SameTokens(rec->reading, CurrentReading(proc))) return nullptr;
+  return &rec->tagNote;
+}
+
+// The first tag of the note at or after `here`, a token boundary of the
+// reading, when no tag the note leaves out can come before it: -1 when
+// `here` lies where the measure read elsewhere (after a table start tag,
+// before where it read on), or after the last entry.
+int32_t NextNotedTag(const TagNote &note, uint32_t *hint, uint32_t here) {
+  const TagNote::Entry *e = note.entries;
+  uint32_t k = *hint < note.count ? *hint : note.count;
+  if (k > 0 && e[k - 1].pos >= here) {
+    uint32_t lo = 0, hi = k;  // a reading gone back: the first entry at or after here
+    while (lo < hi) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      if (e[mid].pos < here)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    k = lo;
+  }
+  while (k < note.count && e[k].pos < here) ++k;
+  *hint = k;
+  if (k == note.count || (k > 0 && e[k - 1].resume > here)) return -1;
+  return int32_t(k);
+}
+
 }  // namespace
 
 uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
@@ -202,7 +233,31 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
     return 0;
   }
   const bool deepest = TableDepth(uint16_t(proc->save.currentTable), proc) >= kMaxTableDepth;
+  // The note takes the reading from one tag it holds to the next; where it
+  // cannot, the tokens are read one by one. The record stays where it is: the
+  // description adds no table.
+  const TagNote *note = UsableNote(rec, proc);
+  uint32_t hint = note ? note->hint : 0;
   while (Reading(proc)) {
+    if (note) {
+      const uint32_t here = TellPosition(proc);
+      const int32_t k = NextNotedTag(*note, &hint, here);
+      if (k >= 0) {
+        const TagNote::Entry &e = note->entries[k];
+        SeekPosition(proc, e.pos);
+        TokenRecord t;
+        NextTableToken(&t, text, proc);
+        if (!Reading(proc)) break;
+        if (HF_NEVER(t.tag != e.tag || (t.flags & (kTokStart | kTokEnd)) != e.flags)) {
+          // Not the tag the measure read there: the tokens are read.
+          SeekPosition(proc, here);
+          note = nullptr;
+          continue;
+        }
+        if (RowTag(rec, row, rr, t, e.pos, deepest, proc)) break;
+        continue;
+      }
+    }
     SkipTableText(proc);  // only the row's tags count
     if (!Reading(proc)) break;
     const uint32_t before = TellPosition(proc);
@@ -212,6 +267,7 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
     if (!(t.flags & (kTokStart | kTokEnd))) continue;
     if (RowTag(rec, row, rr, t, before, deepest, proc)) break;
   }
+  if (note) rec->tagNote.hint = hint;
   return 0;
 }
 

@@ -887,6 +887,31 @@ void PutScan(Scan *s, Scan *enclosing, uint32_t computed) {
   if (!enclosing) FreeScans(s);
 }
 
+// Adds the tag just read, whose token began at `pos`, to the note of table
+// `number`; its entry's index, or -1 when the note takes no more.
+int32_t NoteTag(uint16_t number, uint32_t pos, const TokenRecord &token, Proc *proc) {
+  TagNote &note = TableAt(number, proc)->tagNote;
+  if (note.full) return -1;
+  if (note.count == note.capacity) {
+    const uint32_t want = note.capacity ? note.capacity * 2 : 64;
+    if (want > kMaxNotedTags) {
+      note.full = true;  // the entries so far stand
+      return -1;
+    }
+    void *grown = MemRealloc(note.entries, want * sizeof(TagNote::Entry));
+    if (!grown) {
+      // Reported as every failure of the measure is; the entries so far stand.
+      note.full = true;
+      proc->inputFlags |= kInputNoMemory;
+      return -1;
+    }
+    note.entries = static_cast<TagNote::Entry *>(grown);
+    note.capacity = want;
+  }
+  note.entries[note.count] = {pos, kNoPosition, token.tag, uint8_t(token.flags & (kTokStart | kTokEnd))};
+  return int32_t(note.count++);
+}
+
 void PreScanTable(uint16_t number, Scan *enclosing, Proc *proc) {
   Scan *s = TakeScan(enclosing, proc);
   if (!s) return;
@@ -913,9 +938,13 @@ void PreScanTable(uint16_t number, Scan *enclosing, Proc *proc) {
   s->multiByte = (proc->baseCharset & 0x6000) != 0;
   const TableReading reading = MeasureReading(s->depth, proc);
 
+  rec->tagNote.count = rec->tagNote.hint = 0;
+  rec->tagNote.full = false;
+
   while (Reading(proc) && !s->done) {
     MeasureText(*s, proc);
     if (!Reading(proc)) break;
+    const uint32_t at = Tell(proc->stream);
     const uint16_t c = NextTableToken(&s->token, s->text, proc);
     if (!Reading(proc)) break;
     const uint8_t flags = s->token.flags;
@@ -927,7 +956,11 @@ void PreScanTable(uint16_t number, Scan *enclosing, Proc *proc) {
           else --s->plainDepth;
         }
       }
+      const int32_t noted = IsNotedTag(s->token.tag) ? NoteTag(number, at, s->token, proc) : -1;
       ScanTag(*s, proc);
+      // A nested table's measure may have moved the table array.
+      if (TableRecord *noter = noted >= 0 ? TableAt(number, proc) : nullptr)
+        noter->tagNote.entries[noted].resume = Reading(proc) ? Tell(proc->stream) : kNoPosition;
       if ((s->plainDepth == 0) != s->done) s->endKnown = false;
     } else if (s->inCaption) {
       continue;  // a caption's text is not the table's

@@ -205,8 +205,14 @@ void DestroyCellMap(TableRecord *table) {
   table->cellMap = nullptr;
 }
 
+void DestroyTagNote(TableRecord *table) {
+  MemFree(table->tagNote.entries);
+  table->tagNote = {};
+}
+
 void ReleaseTableStorage(TableRecord *table) {
   DestroyCellMap(table);
+  DestroyTagNote(table);
   MemFree(table->columnWidths);  // the one block of the three column arrays
   table->columnWidths = nullptr;
   table->columnBackgrounds = nullptr;

@@ -21,6 +21,29 @@ constexpr int kMaxColumns = 256;
 struct CellMap;
 struct RowStateLog;
 
+// The tags of a table's own tokens (not those of the tables measured inside
+// it) that the row description acts on, in the order its last measure read
+// them, all of them up to the last entry: the description, reading the same
+// bytes under the same tokens, seeks from one to the next instead of reading
+// every token between. After a table start tag the measure may have read on
+// elsewhere (a nested table measured, or passed over as measured before):
+// what lies between the tag and where it read on is not in the note, and a
+// description that finds itself there reads on token by token, as it does
+// after the last entry (a note holds at most kMaxNotedTags).
+struct TagNote {
+  struct Entry {
+    uint32_t pos;     // where the tag's token begins
+    uint32_t resume;  // where the measure read on after it
+    uint8_t tag;
+    uint8_t flags;    // its kTokStart and kTokEnd
+  };
+  Entry *entries;
+  uint32_t count;
+  uint32_t capacity;
+  uint32_t hint;      // where the last search ended
+  bool full;          // no more entries are added in this measure
+};
+
 // What reading a table's bytes depends on besides the bytes: the decoding
 // and the literal modes of the token reader (the tokens), and for a measure
 // also the font sizes in force (the widths) and how deep it nests.
@@ -77,6 +100,9 @@ struct TableRecord {
   uint32_t columnFill;
   CellMap *cellMap;
   RowStateLog *rowLog;  // what a stopped description needs to go on; null until it first stops
+  // Where the last measure met the tags the row description acts on, so that
+  // the description seeks from one to the next.
+  TagNote tagNote;
   // What the last measure computed the column widths from, kept for a
   // nested table whose width depends on where it stands: in the column
   // block, five arrays of columnCapacity (percentages, widest words, widest
@@ -145,7 +171,8 @@ constexpr int kMaxTableDepth = 10;
 
 // Frees the cell map of a record.
 void DestroyCellMap(TableRecord *table);
-// Frees everything a record holds: its cell map and its column arrays.
+// Frees everything a record holds: its cell map, its column arrays and its
+// tag note.
 void ReleaseTableStorage(TableRecord *table);
 // Frees the record's log of the rows at which its description stopped.
 void DestroyRowStateLog(TableRecord *table);

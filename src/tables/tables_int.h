@@ -133,6 +133,18 @@ uint32_t KnownTableEnd(uint32_t start, Proc *proc);
 // The width of a character at the size of a formatting level (null: none).
 uint32_t CharWidth(uint16_t ch, const FormatLevel *level);
 
+// --- Tag note (prescan.cpp makes it, emit.cpp reads it) ---------------------
+
+// The tags the row description acts on.
+inline bool IsNotedTag(uint8_t tag) {
+  return IsTableFamily(tag) || tag == kTagCenter || tag == kTagTbody || tag == kTagTfoot || tag == kTagThead;
+}
+// A note holds at most this many entries (12 bytes each): a table with more
+// tags is described from its last entry on by reading every token.
+constexpr uint32_t kMaxNotedTags = 1u << 15;
+// Frees a record's note.
+void DestroyTagNote(TableRecord *table);
+
 // --- Description pass (emit.cpp) ---------------------------------------------
 
 // Reads the tokens of row `row` and fills the record's per-column arrays: 0
