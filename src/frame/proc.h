@@ -432,6 +432,10 @@ struct Proc {
   // at a section start, which empties these, as the opening of a stream
   // does; no state of their own.
   hf::LevelMemo levelMemo[hf::kLevelMemoSize];
+  // The working block of a top-level table's measure (with the blocks kept
+  // below it for the tables inside), kept from one measure to the next while
+  // no measure holds it; the tables free it at stream close.
+  void *keptTableScan;
 };
 
 static_assert(offsetof(Proc, save) == 0);

@@ -839,16 +839,19 @@ TableReading MeasureReading(int depth, Proc *proc) {
 }
 
 // A scan block as a fresh one is: the one the enclosing scan keeps for the
-// tables inside it, cleared of what the scan before wrote, or a new one. The
+// tables inside it (for a top-level table, the one the instance keeps),
+// cleared of what the scan before wrote, or a new one. The
 // block kept is asked of the allocation layer all the same, so that it fails
 // where a new block would. Null, with the out-of-memory mark, without one.
 Scan *TakeScan(Scan *enclosing, Proc *proc) {
-  if (enclosing && enclosing->inner) {
+  Scan *kept = enclosing ? enclosing->inner : static_cast<Scan *>(proc->keptTableScan);
+  if (kept) {
     if (!MemGrant()) {
       proc->inputFlags |= kInputNoMemory;
       return nullptr;
     }
-    Scan *s = enclosing->inner;
+    if (!enclosing) proc->keptTableScan = nullptr;  // held by this measure until it puts it back
+    Scan *s = kept;
     const uint32_t n = s->touched;
     std::memset(static_cast<void *>(s), 0, offsetof(Scan, percent));
     for (uint32_t c = 0; c < n; ++c) {
@@ -879,12 +882,17 @@ void FreeScans(Scan *s) {
 }
 
 // The scan is done with its block: what it wrote of the arrays is noted for
-// the next scan that takes it.
-void PutScan(Scan *s, Scan *enclosing, uint32_t computed) {
+// the next scan that takes it. A top-level block goes back to the instance
+// (freed instead when the instance holds one already).
+void PutScan(Scan *s, Scan *enclosing, uint32_t computed, Proc *proc) {
   uint32_t n = s->slotsUsed > s->nextCol ? s->slotsUsed : s->nextCol;
   if (computed > n) n = computed;
   s->touched = n < uint32_t(kMaxColumns) ? n : uint32_t(kMaxColumns);
-  if (!enclosing) FreeScans(s);
+  if (enclosing) return;
+  if (proc->keptTableScan)
+    FreeScans(s);
+  else
+    proc->keptTableScan = s;
 }
 
 // Adds the tag just read, whose token began at `pos`, to the note of table
@@ -918,7 +926,7 @@ void PreScanTable(uint16_t number, Scan *enclosing, Proc *proc) {
   TableRecord *rec = TableAt(number, proc);
   if (!rec) {
     SoFail(proc, 1);
-    PutScan(s, enclosing, 0);
+    PutScan(s, enclosing, 0, proc);
     return;
   }
   s->table = number;
@@ -992,7 +1000,7 @@ void PreScanTable(uint16_t number, Scan *enclosing, Proc *proc) {
     rec->innerFirst = s->innerFirst;
     rec->innerLast = s->innerLast;
   }
-  PutScan(s, enclosing, computed);
+  PutScan(s, enclosing, computed, proc);
 }
 
 // --- Table attributes --------------------------------------------------------------------
@@ -1223,6 +1231,11 @@ uint16_t BeginTableIn(uint16_t enclosing, uint32_t available, uint32_t backgroun
 
 uint16_t BeginTable(uint16_t enclosing, uint32_t available, uint32_t background, Proc *proc) {
   return BeginTableIn(enclosing, available, background, nullptr, proc);
+}
+
+void FreeTableScans(Proc *proc) {
+  FreeScans(static_cast<Scan *>(proc->keptTableScan));
+  proc->keptTableScan = nullptr;
 }
 
 }  // namespace hf

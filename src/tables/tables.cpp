@@ -28,6 +28,7 @@ void FreeTables(Proc *proc) {
   }
   FreeArray(&proc->tableArray);
   FreeTableIndex(proc);
+  FreeTableScans(proc);
 }
 
 bool ResumeTable(Proc *proc) {

@@ -130,6 +130,9 @@ bool SameTokens(const TableReading &a, const TableReading &b);
 // and the tokens now are those it read; 0 otherwise.
 uint32_t KnownTableEnd(uint32_t start, Proc *proc);
 
+// Frees the measure's working blocks kept on the instance (stream close).
+void FreeTableScans(Proc *proc);
+
 // The width of a character at the size of a formatting level (null: none).
 uint32_t CharWidth(uint16_t ch, const FormatLevel *level);
 
