@@ -244,8 +244,16 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
       const int32_t k = NextNotedTag(*note, &hint, here);
       if (k >= 0) {
         const TagNote::Entry &e = note->entries[k];
-        SeekPosition(proc, e.pos);
         TokenRecord t;
+        if (e.bare) {
+          // Where reading it would leave the reading, without reading it.
+          SeekPosition(proc, e.resume);
+          proc->attributeCount = 0;
+          t = {e.tag, e.flags, -1, 0, 0};
+          if (RowTag(rec, row, rr, t, e.pos, deepest, proc)) break;
+          continue;
+        }
+        SeekPosition(proc, e.pos);
         NextTableToken(&t, text, proc);
         if (!Reading(proc)) break;
         if (HF_NEVER(t.tag != e.tag || (t.flags & (kTokStart | kTokEnd)) != e.flags)) {

@@ -916,7 +916,9 @@ int32_t NoteTag(uint16_t number, uint32_t pos, const TokenRecord &token, Proc *p
     note.entries = static_cast<TagNote::Entry *>(grown);
     note.capacity = want;
   }
-  note.entries[note.count] = {pos, kNoPosition, token.tag, uint8_t(token.flags & (kTokStart | kTokEnd))};
+  const uint8_t flags = uint8_t(token.flags & (kTokStart | kTokEnd));
+  const bool bare = proc->attributeCount == 0 && !(token.tag == kTagTable && (flags & kTokStart));
+  note.entries[note.count] = {pos, kNoPosition, token.tag, flags, uint8_t(bare)};
   return int32_t(note.count++);
 }
 

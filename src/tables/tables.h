@@ -29,13 +29,16 @@ struct RowStateLog;
 // elsewhere (a nested table measured, or passed over as measured before):
 // what lies between the tag and where it read on is not in the note, and a
 // description that finds itself there reads on token by token, as it does
-// after the last entry (a note holds at most kMaxNotedTags).
+// after the last entry (a note holds at most kMaxNotedTags). A bare tag is
+// not even read again: all reading it leaves behind is its end, its tag and
+// flags, and no attribute.
 struct TagNote {
   struct Entry {
     uint32_t pos;     // where the tag's token begins
     uint32_t resume;  // where the measure read on after it
     uint8_t tag;
     uint8_t flags;    // its kTokStart and kTokEnd
+    uint8_t bare;     // not a table start tag, and no attribute of it was kept
   };
   Entry *entries;
   uint32_t count;
