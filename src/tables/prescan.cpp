@@ -102,7 +102,7 @@ struct Scan {
   bool hasLevel;
   FormatLevel level;              // in force at the table's start: its size sizes every character
   bool multiByte;
-  bool asciiWidthsSet;            // asciiWidths is filled (at the first run of text)
+  bool asciiWidthsSet;            // asciiWidths is filled for this scan's size (at the first run of text)
   // Whether the scan ends where a reading that only counts table start and
   // end tags would end (plainDepth is that count, 1 after the start tag),
   // and whether another scan of the same bytes under the same conditions
@@ -124,6 +124,10 @@ struct Scan {
   uint32_t nested[kMaxColumns];   // twips: the widest nested table, at most kNestedCap
   CellSlot slots[kMaxColumns + 1];
   uint16_t asciiWidths[0x80];     // CharWidth × 26 ÷ 100 of the ASCII characters (below 5000)
+  // The size asciiWidths was last filled for (kept with the block from one
+  // scan to the next, which then needs not fill it again): 0 never, 1 for
+  // no formatting level, 2 + the level's size otherwise.
+  uint32_t asciiWidthsFor;
   TokenRecord token;
   char text[kScratchSize];        // the token reader keeps it clear past its text
   // The block kept for the scans of the tables inside, one after another;
@@ -547,8 +551,13 @@ void MeasureText(Scan &s, Proc *proc) {
   StreamRecord *st = proc->stream;
   if (st->remaining <= 0 || EndsTextRun(*st->next)) return;
   if (!s.asciiWidthsSet) {
+    // CharWidth depends on the level's size alone.
     const FormatLevel *level = Level(s);
-    for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = uint16_t(CharWidth(c, level) * 26 / 100);
+    const uint32_t size = level ? 2u + level->size : 1u;
+    if (s.asciiWidthsFor != size) {
+      for (uint16_t c = 0; c < 0x80; ++c) s.asciiWidths[c] = uint16_t(CharWidth(c, level) * 26 / 100);
+      s.asciiWidthsFor = size;
+    }
     s.asciiWidthsSet = true;
   }
   // The widths run unbounded in 64 bits here and are brought within 32
