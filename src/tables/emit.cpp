@@ -238,6 +238,7 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
   // description adds no table.
   const TagNote *note = UsableNote(rec, proc);
   uint32_t hint = note ? note->hint : 0;
+  int32_t unread = -1;  // the entry of the last tag, when it was not read and kept attributes
   while (Reading(proc)) {
     if (note) {
       const uint32_t here = TellPosition(proc);
@@ -245,14 +246,17 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
       if (k >= 0) {
         const TagNote::Entry &e = note->entries[k];
         TokenRecord t;
-        if (e.bare) {
-          // Where reading it would leave the reading, without reading it.
+        if (e.bare != TagNote::kRead) {
+          // Where reading it would leave the reading, without reading it:
+          // the description asks for none of its attributes.
           SeekPosition(proc, e.resume);
           proc->attributeCount = 0;
+          unread = e.bare == TagNote::kNothingAsked ? k : -1;
           t = {e.tag, e.flags, -1, 0, 0};
           if (RowTag(rec, row, rr, t, e.pos, deepest, proc)) break;
           continue;
         }
+        unread = -1;
         SeekPosition(proc, e.pos);
         NextTableToken(&t, text, proc);
         if (!Reading(proc)) break;
@@ -266,6 +270,7 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
         continue;
       }
     }
+    unread = -1;
     SkipTableText(proc);  // only the row's tags count
     if (!Reading(proc)) break;
     const uint32_t before = TellPosition(proc);
@@ -276,6 +281,18 @@ uint16_t ReadRowFormat(uint16_t row, Proc *proc) {
     if (RowTag(rec, row, rr, t, before, deepest, proc)) break;
   }
   if (note) rec->tagNote.hint = hint;
+  if (unread >= 0) {
+    // The attributes of the row's last tag are what it leaves behind: it is
+    // read where it stands, and the reading stays where it is.
+    const uint16_t flags = proc->inputFlags;
+    const uint32_t here = Tell(proc->stream);
+    proc->inputFlags = 0;
+    SeekPosition(proc, note->entries[unread].pos);
+    TokenRecord t;
+    NextTableToken(&t, text, proc);
+    SeekPosition(proc, here);
+    proc->inputFlags = flags;
+  }
   return 0;
 }
 

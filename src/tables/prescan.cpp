@@ -904,6 +904,28 @@ void PutScan(Scan *s, Scan *enclosing, uint32_t computed, Proc *proc) {
     proc->keptTableScan = s;
 }
 
+// How the row description is to take the tag just read (TagNote::kRead...):
+// the attributes it asks for are those of row and cell start tags.
+uint8_t NotedReading(uint8_t tag, uint8_t flags, Proc *proc) {
+  if (tag == kTagTable && (flags & kTokStart)) return TagNote::kRead;  // the reading goes on elsewhere
+  const uint16_t count = proc->attributeCount < kMaxAttributes ? proc->attributeCount : kMaxAttributes;
+  if (count == 0) return TagNote::kBare;
+  if ((flags & kTokStart) && (tag == kTagTr || tag == kTagTd || tag == kTagTh)) {
+    for (uint16_t i = 0; i < count; ++i) {
+      switch (proc->attributes[i].id) {
+        case kAttrAlign:
+        case kAttrBgcolor:
+        case kAttrRgb:
+        case kAttrColspan:
+        case kAttrRowspan:
+        case kAttrHeight: return TagNote::kRead;
+        default: break;
+      }
+    }
+  }
+  return TagNote::kNothingAsked;
+}
+
 // Adds the tag just read, whose token began at `pos`, to the note of table
 // `number`; its entry's index, or -1 when the note takes no more.
 int32_t NoteTag(uint16_t number, uint32_t pos, const TokenRecord &token, Proc *proc) {
@@ -926,8 +948,7 @@ int32_t NoteTag(uint16_t number, uint32_t pos, const TokenRecord &token, Proc *p
     note.capacity = want;
   }
   const uint8_t flags = uint8_t(token.flags & (kTokStart | kTokEnd));
-  const bool bare = proc->attributeCount == 0 && !(token.tag == kTagTable && (flags & kTokStart));
-  note.entries[note.count] = {pos, kNoPosition, token.tag, flags, uint8_t(bare)};
+  note.entries[note.count] = {pos, kNoPosition, token.tag, flags, NotedReading(token.tag, flags, proc)};
   return int32_t(note.count++);
 }
 

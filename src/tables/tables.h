@@ -29,17 +29,23 @@ struct RowStateLog;
 // elsewhere (a nested table measured, or passed over as measured before):
 // what lies between the tag and where it read on is not in the note, and a
 // description that finds itself there reads on token by token, as it does
-// after the last entry (a note holds at most kMaxNotedTags). A bare tag is
-// not even read again: all reading it leaves behind is its end, its tag and
-// flags, and no attribute.
+// after the last entry (a note holds at most kMaxNotedTags). Most tags are
+// not even read again: all the description takes of them is their end,
+// their tag and flags, and attributes it does not ask for.
 struct TagNote {
   struct Entry {
     uint32_t pos;     // where the tag's token begins
     uint32_t resume;  // where the measure read on after it
     uint8_t tag;
     uint8_t flags;    // its kTokStart and kTokEnd
-    uint8_t bare;     // not a table start tag, and no attribute of it was kept
+    uint8_t bare;     // TagNote::kRead, kBare or kNothingAsked
   };
+  // How the description takes a noted tag: read again (a table start tag,
+  // or a tag with attributes it asks for); not read, as a tag that kept no
+  // attribute; not read, as a tag whose kept attributes it does not ask for
+  // (read again only where what the tag leaves behind is looked at after
+  // the description: when it is the last tag of a row).
+  static constexpr uint8_t kRead = 0, kBare = 1, kNothingAsked = 2;
   Entry *entries;
   uint32_t count;
   uint32_t capacity;
