@@ -537,6 +537,17 @@ void MeasureCharacter(Scan &s, uint16_t c) {
   s.last = c;
 }
 
+// The ASCII bytes that MeasureText measures as a character of a word: all
+// but NUL, the line ends, the blanks and the hyphen, and those that end a
+// run of text.
+constexpr std::array<bool, 256> MakeWordBytes() {
+  std::array<bool, 256> t{};
+  for (int b = 1; b < 0x80; ++b) t[b] = true;
+  for (uint8_t b : {'\n', '\r', ' ', '\t', '-', '<', '&'}) t[b] = false;
+  return t;
+}
+constexpr std::array<bool, 256> kWordByte = MakeWordBytes();
+
 // A run of running text, straight from the stream buffer: each character
 // measured as MeasureCharacter measures it, the widths of the ASCII ones
 // from a table made once per scan, the line, the word and the cell's widths
@@ -610,12 +621,26 @@ void MeasureText(Scan &s, Proc *proc) {
         word = 0;
         last = ' ';
         break;
-      default:
+      default: {
         if (line) line += kLineGap;
         line += w;
-        if (line > max) max = line;
         word += w;
         last = b;
+        if (line == 0) break;  // no gap before the next character yet
+        // The rest of a word: each character adds its width and the gap
+        // before it to the line and its width to the word; the line only
+        // grows, so the widest line is the one at the word's end.
+        const uint8_t *q = p;
+        uint64_t widths = 0;
+        while (q < end && kWordByte[*q]) widths += s.asciiWidths[*q++];
+        if (q != p) {
+          line += widths + kLineGap * uint64_t(q - p);
+          word += widths;
+          last = q[-1];
+          p = q;
+        }
+        if (line > max) max = line;
+      }
     }
   }
   if (!synced) {
