@@ -8,6 +8,10 @@
 #include "frame/proc.h"
 
 constexpr uint32_t kStreamBufferSize = 2048;
+// Bytes past the buffer's kStreamBufferSize that no read fills: a 16-byte
+// load may start at any byte the host delivered (names are looked up where
+// they lie, without a check of where they stand in the buffer).
+constexpr uint32_t kStreamBufferTail = 16;
 
 // The stream record made by VwLocalUp. The position is
 // bufferStart + filled - remaining: the number of bytes taken so far.
@@ -18,7 +22,7 @@ struct StreamRecord {
   const uint8_t *next;   // next byte to take
   HostStream *host;
   StreamRecord *self;
-  uint8_t buffer[kStreamBufferSize];
+  uint8_t buffer[kStreamBufferSize + kStreamBufferTail];
   // The read call's two scratch blocks, kept from one read call of this
   // document to the next so that short calls neither allocate nor clear
   // them anew (the read loop asks the allocation layer for them every call

@@ -395,13 +395,14 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
   const size_t room = size_t(b->limit - b->len);
   const uint8_t *const stop = size_t(end - from) < room ? end : from + room;
   if (size_t(stop - from) <= skip) return false;
-  // Names are looked up where they lie, 16 bytes read from their start: in
-  // most tags that holds for every place before `stop`.
-  const bool wide = size_t(stop - s->buffer) + 15 <= sizeof s->buffer;
+  // Names are looked up where they lie, 16 bytes read from their start:
+  // every place before `stop` lies among the bytes the host delivered, and
+  // the buffer's tail lets 16 bytes be read from any of them.
+  static_assert(kStreamBufferTail >= 15, "16-byte loads from the last delivered byte");
   const uint8_t *q = from + skip;
   const uint8_t *const name = q;
   q = ScanWhile(q, stop, kClsTagName);
-  if (q == stop || *q >= 0x80 || (!wide && !SixteenInStreamBuffer(s, name))) return false;
+  if (q == stop || *q >= 0x80) return false;
   const uint8_t id = LookupTagNameOfNameBytes(reinterpret_cast<const char *>(name), size_t(q - name));
   q = SkipBlankBytes(q, stop);
   if (q == stop || *q >= 0x80) return false;
@@ -415,7 +416,6 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
       const size_t len = size_t(q - attr);
       uint16_t attrId = 0;
       if (len != 0 && len < kNameCaptureSize) {  // longer names are no attribute's
-        if (!wide && !SixteenInStreamBuffer(s, attr)) return false;
         attrId = LookupAttributeNameWide(reinterpret_cast<const char *>(attr), NameTextLength(attr, len));
       }
       AttributeEntry *const entry = count < kMaxAttributes && attrId != 0 ? &proc->attributes[count] : nullptr;
