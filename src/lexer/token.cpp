@@ -811,8 +811,8 @@ namespace {
 
 // The value is read again where the tag had it, whatever state the read
 // call is in (a stop may already be requested), and everything is put back.
-// Out of line: most questions find no attribute.
-HF_OUT_OF_LINE void ReadValueAgain(const AttributeEntry *entry, char *buffer, uint16_t size, Proc *proc) {
+// ReadAttributeValueAgain's body.
+inline void ReadValueAgain(const AttributeEntry *entry, char *buffer, uint16_t size, Proc *proc) {
   StreamRecord *s = proc->stream;
   const uint32_t into = entry->valuePos - s->bufferStart;
   if (s->remaining > 0 && entry->valuePos >= s->bufferStart && into < s->filled && ByteDecoding(proc)) {
@@ -855,25 +855,8 @@ HF_OUT_OF_LINE void ReadValueAgain(const AttributeEntry *entry, char *buffer, ui
 
 }  // namespace
 
-uint16_t GetAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
-  if (size == 0) return 0;
-  buffer[0] = 0;
-  const uint16_t count = proc->attributeCount < kMaxAttributes ? proc->attributeCount : kMaxAttributes;
-  for (uint16_t i = 0; i < count; ++i) {
-    const AttributeEntry *entry = &proc->attributes[i];
-    if (entry->id == id && entry->valuePos != 0) {
-      ReadValueAgain(entry, buffer, size, proc);
-      return 1;
-    }
-  }
-  return 0;
-}
-
-uint16_t HasAttribute(uint16_t id, Proc *proc) {
-  const uint16_t count = proc->attributeCount < kMaxAttributes ? proc->attributeCount : kMaxAttributes;
-  for (uint16_t i = 0; i < count; ++i)
-    if (proc->attributes[i].id == id) return 1;
-  return 0;
+void ReadAttributeValueAgain(const AttributeEntry *entry, char *buffer, uint16_t size, Proc *proc) {
+  ReadValueAgain(entry, buffer, size, proc);
 }
 
 }  // namespace hf

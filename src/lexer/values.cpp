@@ -101,10 +101,6 @@ uint32_t FromRgb(uint32_t v) { return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 
 
 }  // namespace
 
-uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
-  return GetAttribute(id, buffer, size, proc) && buffer[0] != 0;
-}
-
 uint16_t GetRawAttribute(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
   // While RawAttributeId is set, the quoted-value reader copies "&" as it
   // stands instead of resolving the reference.

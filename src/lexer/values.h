@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "frame/proc.h"
+#include "lexer/token.h"
 
 namespace hf {
 
@@ -23,7 +24,9 @@ inline char *AttributeBuffer(Proc *proc) { return reinterpret_cast<char *>(proc-
 // Reads an attribute's value for a handler: 1 only when the last tag carried
 // the attribute with a non-empty value. A missing or empty attribute makes
 // the handler skip the step that needs it.
-uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc);
+inline uint16_t ReadValue(uint16_t id, char *buffer, uint16_t size, Proc *proc) {
+  return GetAttribute(id, buffer, size, proc) && buffer[0] != 0;
+}
 // Reads an attribute whose value keeps "&" as written (for dingbat values,
 // whose references the handler resolves itself). 1 when it has a non-empty
 // value.
