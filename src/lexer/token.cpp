@@ -636,8 +636,10 @@ HF_OUT_OF_LINE void ReadMarkup(TokenRecord *token, char *buffer, uint16_t size, 
 // without the general reader's setup; anything else, and such a tag that
 // the one pass leaves, is ReadMarkup's.
 // `kBytesKnown`: the caller has found InputFlags 0 and ByteDecoding.
+// Inline in NextToken, whose "<" case is most of its calls (kBytesKnown),
+// out of line for ReadToken.
 template <bool kBytesKnown>
-HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+HF_STEP void ReadTagBody(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
   StreamRecord *s = proc->stream;
   if (size != 0 && s->remaining > 0 && (kBytesKnown || (!proc->inputFlags && ByteDecoding(proc)))) {
     const uint8_t c = *s->next;  // as ClassifyMarkup peeks it
@@ -660,6 +662,11 @@ HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Pro
     }
   }
   ReadMarkup(token, buffer, size, proc, false);
+}
+
+template <bool kBytesKnown>
+HF_OUT_OF_LINE void ReadTag(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
+  ReadTagBody<kBytesKnown>(token, buffer, size, proc);
 }
 
 // Clears the tag text a token left, up to its first NUL, without a length
@@ -800,7 +807,7 @@ uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) 
       token->flags = 0;
       token->level = -1;
       token->style = 0;
-      ReadTag<true>(token, buffer, size, proc);
+      ReadTagBody<true>(token, buffer, size, proc);
       return '<';
     }
   }
