@@ -36,14 +36,37 @@ uint16_t OpenLinkRange(const VwLinkRecord &record, Proc *proc) {
   return number;
 }
 
+// Which of the attributes an anchor asks about the tag lists at all: one
+// pass over the attribute entries, so that an attribute the tag does not
+// have (most anchors have no title and no name) is not looked for again.
+struct AnchorAttributes {
+  bool href = false, title = false, name = false;
+};
+
+AnchorAttributes ListedAnchorAttributes(const Proc *proc) {
+  AnchorAttributes listed;
+  const uint16_t count = proc->attributeCount < kMaxAttributes ? proc->attributeCount : kMaxAttributes;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint16_t id = proc->attributes[i].id;
+    listed.href |= id == kAttrHref;
+    listed.title |= id == kAttrTitle;
+    listed.name |= id == kAttrName;
+  }
+  return listed;
+}
+
 // The link of an `a` whose address is in `href` (read with every "&" as
-// written, so the host gets the address as the document gives it).
-void OpenLink(char *href, Proc *proc) {
+// written, so the host gets the address as the document gives it); `title`
+// is false when the tag has no title attribute.
+void OpenLink(char *href, bool title, Proc *proc) {
   VwKnownTarget known;
   const bool isKnown = FindKnownTarget(href, proc, &known);
   const int32_t addressId = RegisterString(href, proc);
   int32_t titleId = -1;
-  if (ReadValue(kAttrTitle, href, kBufferLimit, proc)) titleId = RegisterString(href, proc);
+  if (!title)
+    href[0] = 0;  // the buffer as a look-up that finds nothing leaves it
+  else if (ReadValue(kAttrTitle, href, kBufferLimit, proc))
+    titleId = RegisterString(href, proc);
 
   VwLinkRecord record;
   if (isKnown) {
@@ -117,9 +140,21 @@ void MakeIdBookmark(Proc *proc) {
 void StartAnchor(TokenRecord *, Proc *proc) {
   char *value = AttributeBuffer(proc);
   if (HF_NEVER(!value)) return;
-  if (!LinkOpen(proc) && GetRawAttribute(kAttrHref, value, kBufferLimit, proc)) OpenLink(value, proc);
-  if (!(proc->save.modeFlags & kModeBookmark) && ReadValue(kAttrName, value, kBufferLimit, proc))
-    OpenBookmark(value, proc);
+  const AnchorAttributes listed = ListedAnchorAttributes(proc);
+  // An attribute the tag does not list leaves the buffer as a look-up that
+  // finds nothing does: empty.
+  if (!LinkOpen(proc)) {
+    if (!listed.href)
+      value[0] = 0;
+    else if (GetRawAttribute(kAttrHref, value, kBufferLimit, proc))
+      OpenLink(value, listed.title, proc);
+  }
+  if (!(proc->save.modeFlags & kModeBookmark)) {
+    if (!listed.name)
+      value[0] = 0;
+    else if (ReadValue(kAttrName, value, kBufferLimit, proc))
+      OpenBookmark(value, proc);
+  }
 }
 
 void EndAnchor(TokenRecord *, Proc *proc) {
