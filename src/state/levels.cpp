@@ -274,10 +274,14 @@ bool MakeCustomLevel(TokenRecord *token, const FormatLevel *style, Proc *proc) {
 void TransitionFormatting(int16_t from, int16_t to, uint32_t options, Proc *proc) {
   const FormatLevel *toRecord = LevelRecord(to, proc);
   if (!toRecord) return;
-  const FormatLevel next = *toRecord;
+  // Both records are read in place: nothing called below adds to the level
+  // pool before the last look at them (the paragraph break and the indents
+  // come last, and read the pool afresh).
+  const FormatLevel &next = *toRecord;
   const FormatLevel *fromRecord = (options & kTransitionFromNone) ? nullptr : LevelRecord(from, proc);
   const bool full = fromRecord == nullptr;
-  FormatLevel prev = full ? FormatLevel{} : *fromRecord;
+  static constexpr FormatLevel kNoLevel{};
+  const FormatLevel &prev = full ? kNoLevel : *fromRecord;
 
   SendAttributes(prev.attributes, next.attributes, proc);
   if (full || prev.size != next.size) SoEmitSize(proc, next.size);
