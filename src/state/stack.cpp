@@ -29,12 +29,14 @@ int16_t PushElement(ElementEntry *entry, Proc *proc) {
   return top;
 }
 
-int16_t PopElement(ElementEntry *entry, Proc *proc) {
+namespace {
+
+// Pops the top entry (index, or -1 for an empty stack), whose tag is the
+// token's.
+__attribute__((noinline)) int16_t PopTop(ElementEntry *entry, int16_t index, Proc *proc) {
   SaveData &s = proc->save;
-  int16_t index = ElementTop(proc);
   static constexpr ElementEntry kNone = {0, 0, -1, 0, 0};
   const ElementEntry top = index >= 0 ? s.elements[index] : kNone;
-  if (!entry || entry->tag != top.tag) return -1;
   if (index > 0) s.elementTop = --index;
   // The entry below, or the one entry left (which stays).
   const int16_t now = index >= 0 ? s.elements[index].level : int16_t(-1);
@@ -44,6 +46,17 @@ int16_t PopElement(ElementEntry *entry, Proc *proc) {
   entry->level = top.level;
   entry->style = top.style;
   return index;
+}
+
+}  // namespace
+
+// The tags are compared first, without any other work: an end tag whose
+// element was closed already finds another on top.
+int16_t PopElement(ElementEntry *entry, Proc *proc) {
+  const int16_t index = ElementTop(proc);
+  const uint8_t topTag = index >= 0 ? proc->save.elements[index].tag : uint8_t(0);
+  if (!entry || entry->tag != topTag) return -1;
+  return PopTop(entry, index, proc);
 }
 
 void RemoveElementAt(int index, Proc *proc) {
