@@ -957,7 +957,7 @@ int32_t NoteTag(uint16_t number, uint32_t pos, const TokenRecord &token, Proc *p
   TagNote &note = TableAt(number, proc)->tagNote;
   if (note.full) return -1;
   if (note.count == note.capacity) {
-    const uint32_t want = note.capacity ? note.capacity * 2 : 64;
+    const uint32_t want = note.capacity ? note.capacity * 2 : 8;
     if (want > kMaxNotedTags) {
       note.full = true;  // the entries so far stand
       return -1;
