@@ -137,6 +137,29 @@ TEST_F(ReaderTest, SectionStartResetsTheSaveRecord) {
   EXPECT_EQ(std::memcmp(proc_->styles, kDefaultStyles, sizeof proc_->styles), 0);
 }
 
+// An anchor that a host's save record holds open is ended by the next
+// anchor, as one opened in the same read call is: the open bookmark 7 ends
+// before the new tag's bookmark 8 begins.
+TEST_F(ReaderTest, AnAnchorOpenInTheSaveRecordIsEndedByTheNextAnchor) {
+  Open("<a name=n>x");
+  Take();
+  SaveData record = proc_->save;
+  ASSERT_EQ(record.elementTop, 0);
+  record.elements[1] = {kTagA, kTokStart, record.elements[0].level, 0, 0};
+  record.elementTop = 1;
+  record.paraFlags = 0;
+  record.modeFlags |= kModeBookmark;
+  record.bookmarkId = 7;
+  VwSetData(&record, proc_);
+  VwStreamRead(stream_, proc_);
+  const std::string trace = Take();
+  const size_t ended = trace.find("SoRangeEnd 0x80020008 0x7\n");
+  const size_t begun = trace.find("SoRangeBegin 0x80020008 0x8 ");
+  ASSERT_NE(ended, std::string::npos) << trace;
+  ASSERT_NE(begun, std::string::npos) << trace;
+  EXPECT_LT(ended, begun) << trace;
+}
+
 // A read call that cannot get its two buffers says so and ends the document,
 // closing the open elements: without that, a host whose memory stays short
 // would call it forever without progress.

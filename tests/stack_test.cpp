@@ -187,6 +187,26 @@ TEST_F(StackTest, AnAnchorEndsTheOpenAnchor) {
   EXPECT_EQ(Take(), "");
 }
 
+// The end tag that ends the open anchor needs no end handling of its own:
+// it reports closing, unless another anchor is still on the stack (only a
+// host's save record can hold two).
+TEST_F(StackTest, AnAnchorEndTagThatEndsTheOpenAnchorReportsClosing) {
+  Open(kTagA);
+  Open(kTagB, 13);
+  Take();
+  EXPECT_EQ(Implied(kTagA, kTokEnd), 1u);
+  EXPECT_EQ(Tags(), "base b");
+  EXPECT_EQ(Take(), "");
+
+  Open(kTagA);
+  Open(kTagA);  // pushed as is: the implicit closes are not asked here
+  EXPECT_EQ(Implied(kTagA, kTokEnd), 0u);
+  EXPECT_EQ(Tags(), "base b a");
+  EXPECT_EQ(Implied(kTagA, kTokEnd), 1u);
+  EXPECT_EQ(Tags(), "base b");
+  EXPECT_EQ(Take(), "");
+}
+
 TEST_F(StackTest, TablePartsCloseWithinTheirTableOnly) {
   Open(kTagTable);
   Open(kTagTr);

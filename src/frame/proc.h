@@ -436,6 +436,12 @@ struct Proc {
   // below it for the tables inside), kept from one measure to the next while
   // no measure holds it; the tables free it at stream close.
   void *keptTableScan;
+  // How many entries of the element stack (its base up to the top as far as
+  // it can be trusted) are anchors, kept by the stack's push, pop and remove
+  // so that a tag need not search the stack for an anchor that is not
+  // there. Counted afresh at the start of every read call, since a save
+  // record may hold anything.
+  uint16_t openAnchors;
 };
 
 static_assert(offsetof(Proc, save) == 0);

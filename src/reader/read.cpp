@@ -445,6 +445,7 @@ extern "C" VW_EXPORT int16_t VW_CALL VwStreamRead(StreamRecord *stream, Proc *pr
   // left: its font table or base level is missing, and this call reports it.
   proc->inputFlags &= kInputNoMemory;
   proc->ignoredTables = 0;
+  CountOpenAnchors(proc);
   for (int32_t &indent : proc->indents) indent = -1;
 
   char *tagText = reinterpret_cast<char *>(TakeScratch(proc, 0));

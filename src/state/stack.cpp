@@ -22,6 +22,7 @@ int16_t PushElement(ElementEntry *entry, Proc *proc) {
     ++top;
     s.elements[top] = *entry;
     s.elementTop = top;
+    proc->openAnchors += entry->tag == kTagA;
   }
   // Also for entries that are not stacked: an aligned p changes the
   // formatting in force until the next transition.
@@ -37,7 +38,10 @@ __attribute__((noinline)) int16_t PopTop(ElementEntry *entry, int16_t index, Pro
   SaveData &s = proc->save;
   static constexpr ElementEntry kNone = {0, 0, -1, 0, 0};
   const ElementEntry top = index >= 0 ? s.elements[index] : kNone;
-  if (index > 0) s.elementTop = --index;
+  if (index > 0) {
+    s.elementTop = --index;
+    proc->openAnchors -= top.tag == kTagA;
+  }
   // The entry below, or the one entry left (which stays).
   const int16_t now = index >= 0 ? s.elements[index].level : int16_t(-1);
   if (now != top.level) TransitionFormatting(top.level, now, 0, proc);
@@ -62,8 +66,15 @@ int16_t PopElement(ElementEntry *entry, Proc *proc) {
 void RemoveElementAt(int index, Proc *proc) {
   int top = ElementTop(proc);
   if (index < 0 || index > top) return;
+  proc->openAnchors -= proc->save.elements[index].tag == kTagA;
   for (int i = index; i < top; ++i) proc->save.elements[i] = proc->save.elements[i + 1];
   proc->save.elementTop = int16_t(top - 1);
+}
+
+void CountOpenAnchors(Proc *proc) {
+  uint16_t count = 0;
+  for (int i = ElementTop(proc); i >= 0; --i) count += proc->save.elements[i].tag == kTagA;
+  proc->openAnchors = count;
 }
 
 }  // namespace hf

@@ -40,6 +40,9 @@ inline int16_t PeekElement(uint8_t *tag, uint8_t *flags, int16_t *level, uint8_t
 }
 // Removes one entry without any output call.
 void RemoveElementAt(int index, Proc *proc);
+// Counts the anchors on the stack into proc->openAnchors, which push, pop and
+// remove keep from then on.
+void CountOpenAnchors(Proc *proc);
 // The formatting level of the top entry, or null.
 inline FormatLevel *CurrentLevel(Proc *proc) {
   int16_t level = -1;

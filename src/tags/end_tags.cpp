@@ -68,12 +68,16 @@ void ApplyImpliedRule(TokenRecord *token, Proc *proc, uint32_t *elementsClosed) 
   switch (token->tag) {
     case kTagA: {
       // Anchors never nest: the open one is ended before the new tag.
+      if (!proc->openAnchors) return;
       const int found = FindEntry({kTagA}, {}, proc);
       if (found < 0) return;
       HandleEndTag(token, proc);
       // The handler may have changed the stack: remove the entry only while
       // it is still the anchor that was found.
       if (found <= ElementTop(proc) && proc->save.elements[found].tag == kTagA) RemoveElementAt(found, proc);
+      // An end tag is then done with: its handler has run and, with no
+      // anchor left open, its pop would find none. It counts as closing.
+      if (endTag && !proc->openAnchors) *elementsClosed = 1;
       return;
     }
     case kTagDd:

@@ -15,7 +15,9 @@ void DispatchStartTag(TokenRecord *token, Proc *proc);
 // Undoes what a start tag began (only the tag id matters).
 void HandleEndTag(TokenRecord *token, Proc *proc);
 // Implicit closes before a tag token is handled; *elementsClosed becomes 1
-// when it closed at least one element through the end-tag handler.
+// when it closed at least one element through the end-tag handler, and when
+// an anchor end tag ended the open anchor (its own end handling and pop
+// would then do nothing): either way the tag's own end handling is skipped.
 void ApplyImpliedCloses(TokenRecord *token, Proc *proc, uint32_t *elementsClosed);
 // End of input: every entry from the top down to entry 0 is popped and then
 // handed to the end-tag handler.
