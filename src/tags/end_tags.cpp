@@ -131,8 +131,7 @@ void HandleEndTag(TokenRecord *token, Proc *proc) {
   if (EndHandler handler = EndHandlerFor(tag)) handler(token, proc);
 }
 
-void ApplyImpliedCloses(TokenRecord *token, Proc *proc, uint32_t *elementsClosed) {
-  *elementsClosed = 0;
+void ApplyImpliedClosesOf(TokenRecord *token, Proc *proc, uint32_t *elementsClosed) {
   if (token->tag >= kTagCount) {
     token->tag = kTagNone;
     return;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "frame/proc.h"
+#include "lexer/vocab.h"
 
 namespace hf {
 
@@ -19,6 +20,20 @@ void HandleEndTag(TokenRecord *token, Proc *proc);
 // an anchor end tag ended the open anchor (its own end handling and pop
 // would then do nothing): either way the tag's own end handling is skipped.
 void ApplyImpliedCloses(TokenRecord *token, Proc *proc, uint32_t *elementsClosed);
+// The part of ApplyImpliedCloses that searches the stack, for the tags that
+// can close anything (and ids beyond the vocabulary); *elementsClosed is 0.
+void ApplyImpliedClosesOf(TokenRecord *token, Proc *proc, uint32_t *elementsClosed);
+// Most tags close nothing: a start tag without rules of its own, an end tag
+// that neither ends a container nor formatting. They are told apart inline.
+inline void ApplyImpliedCloses(TokenRecord *token, Proc *proc, uint32_t *elementsClosed) {
+  *elementsClosed = 0;
+  if (token->tag < kTagCount) {
+    const uint8_t cls = TagClass(token->tag);
+    if (!(cls & kClassImplied) && (!(token->flags & kTokEnd) || !(cls & (kClassContainer | kClassFormatting))))
+      return;
+  }
+  ApplyImpliedClosesOf(token, proc, elementsClosed);
+}
 // End of input: every entry from the top down to entry 0 is popped and then
 // handed to the end-tag handler.
 void CloseAllElements(Proc *proc);
