@@ -22,7 +22,7 @@ int16_t PushElement(ElementEntry *entry, Proc *proc) {
     ++top;
     s.elements[top] = *entry;
     s.elementTop = top;
-    proc->openAnchors += entry->tag == kTagA;
+    if (entry->tag == kTagA) ++proc->openAnchors;
   }
   // Also for entries that are not stacked: an aligned p changes the
   // formatting in force until the next transition.
@@ -40,7 +40,7 @@ __attribute__((noinline)) int16_t PopTop(ElementEntry *entry, int16_t index, Pro
   const ElementEntry top = index >= 0 ? s.elements[index] : kNone;
   if (index > 0) {
     s.elementTop = --index;
-    proc->openAnchors -= top.tag == kTagA;
+    if (top.tag == kTagA) --proc->openAnchors;
   }
   // The entry below, or the one entry left (which stays).
   const int16_t now = index >= 0 ? s.elements[index].level : int16_t(-1);
@@ -66,7 +66,7 @@ int16_t PopElement(ElementEntry *entry, Proc *proc) {
 void RemoveElementAt(int index, Proc *proc) {
   int top = ElementTop(proc);
   if (index < 0 || index > top) return;
-  proc->openAnchors -= proc->save.elements[index].tag == kTagA;
+  if (proc->save.elements[index].tag == kTagA) --proc->openAnchors;
   for (int i = index; i < top; ++i) proc->save.elements[i] = proc->save.elements[i + 1];
   proc->save.elementTop = int16_t(top - 1);
 }
