@@ -784,22 +784,14 @@ HF_OUT_OF_LINE uint16_t ReadToken(TokenRecord *token, char *buffer, uint16_t siz
 }  // namespace
 
 uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) {
-  // The commonest token of text read token by token (the table pre-scan,
-  // the look-aheads): an ASCII character in the buffer, after a token that
-  // left the tag text buffer empty. It is ReadToken's last case.
-  // Next in number, a "<" in the buffer: ReadToken's case for it, without
-  // its setup.
+  // A "<" in the buffer, tested first as it is one compare and leads to the
+  // costliest work: ReadToken's case for it, without its setup. Then the
+  // commonest token of text read token by token (the table pre-scan, the
+  // look-aheads): an ASCII character in the buffer, after a token that left
+  // the tag text buffer empty. It is ReadToken's last case.
   const StreamRecord *s = proc->stream;
   if (proc->inputFlags == 0 && s->remaining > 0 && ByteDecoding(proc)) {
     const uint8_t b = *s->next;
-    if (b < 0x80 && !EndsTextRun(b) && !buffer[0]) {
-      GetByte(proc->stream);
-      token->tag = 0;
-      token->flags = kTokChar;
-      token->level = -1;
-      token->style = 0;
-      return b;
-    }
     if (b == '<') {
       GetByte(proc->stream);
       ClearTagText(buffer, size);
@@ -809,6 +801,14 @@ uint16_t NextToken(TokenRecord *token, char *buffer, uint16_t size, Proc *proc) 
       token->style = 0;
       ReadTagBody<true>(token, buffer, size, proc);
       return '<';
+    }
+    if (b < 0x80 && !EndsTextRun(b) && !buffer[0]) {
+      GetByte(proc->stream);
+      token->tag = 0;
+      token->flags = kTokChar;
+      token->level = -1;
+      token->style = 0;
+      return b;
     }
   }
   return ReadToken(token, buffer, size, proc);
