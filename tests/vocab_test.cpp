@@ -233,6 +233,14 @@ TEST(VocabLookup, TagAndAttributeNamesFoundAndNothingElse) {
       for (char filler : {'\0', 'a', '\xFF'})
         ASSERT_EQ(LookupAttributeNameWide(padded(key, filler).data(), key.size()), attributeByName(key))
             << key;
+      const bool nameBytes = std::all_of(key.begin(), key.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == ':' || ch == '-' || ch == '_';
+      });
+      if (nameBytes) {
+        for (char filler : {'\0', 'a', '\xFF'})
+          ASSERT_EQ(LookupAttributeNameOfNameBytes(padded(key, filler).data(), key.size()), attributeByName(key))
+              << key;
+      }
     }
   }
   // Keys far from every name: empty, long, a lone byte of each value.

@@ -411,12 +411,18 @@ inline __attribute__((always_inline)) bool ReadTagInBuffer(TextBuf *b, size_t sk
   if (c != '>' && c != '/') {
     while (c != '>') {
       const uint8_t *const attr = q;
-      q = ScanRun(q, stop, kClsAttrNameStop);
+      // The usual name has tag-name bytes only, up to what ends a name: it
+      // has no NUL and takes the cheaper case fold.
+      q = ScanWhile(q, stop, kClsTagName);
+      const bool nameBytes = q == stop || (kCharClasses.v[*q] & kClsAttrNameStop);
+      if (!nameBytes) q = ScanRun(q, stop, kClsAttrNameStop);
       if (q == stop || *q >= 0x80) return false;
       const size_t len = size_t(q - attr);
       uint16_t attrId = 0;
       if (len != 0 && len < kNameCaptureSize) {  // longer names are no attribute's
-        attrId = LookupAttributeNameWide(reinterpret_cast<const char *>(attr), NameTextLength(attr, len));
+        const char *const text = reinterpret_cast<const char *>(attr);
+        attrId = nameBytes ? LookupAttributeNameOfNameBytes(text, len)
+                           : LookupAttributeNameWide(text, NameTextLength(attr, len));
       }
       AttributeEntry *const entry = count < kMaxAttributes && attrId != 0 ? &proc->attributes[count] : nullptr;
       if (entry) entry->id = attrId;

@@ -763,6 +763,18 @@ uint8_t LookupTagNameOfNameBytes(const char *name, size_t len) {
   return row < 0 ? uint8_t{kTagNone} : uint8_t(row);
 }
 
+uint16_t LookupAttributeNameOfNameBytes(const char *name, size_t len) {
+  if (len == 0 || len > kAttributeSlots.longest) return kAttrNone;
+  uint64_t lo, hi;
+  std::memcpy(&lo, name, 8);
+  std::memcpy(&hi, name + 8, 8);
+  if (len < 8) lo &= kLowBytes[len];
+  hi = len > 8 ? FoldNameBytes(hi & kLowBytes[len - 8]) : 0;
+  const int row = FindFolded(FoldedName{{FoldNameBytes(lo), hi | uint64_t(len) << 56}}, kAttributeSlots,
+                             kAttributeHashMultiplier);
+  return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;
+}
+
 uint16_t LookupAttributeNameWide(const char *name, size_t len) {
   const int row = FindHashedWide(name, len, kAttributeSlots, kAttributeHashMultiplier);
   return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;

@@ -321,6 +321,7 @@ uint16_t LookupAttributeNameWide(const char *name, size_t len);
 // LookupTagNameWide for a name of tag-name bytes only (letters, digits, ":",
 // "-", "_"), as the tag reader scans it: a cheaper case fold.
 uint8_t LookupTagNameOfNameBytes(const char *name, size_t len);
+uint16_t LookupAttributeNameOfNameBytes(const char *name, size_t len);
 uint16_t LookupEntity(const char *name);     // case-sensitive; 0 when not found
 uint16_t LookupCharset(const char *name);    // 0x1000 when not found
 uint16_t LookupUnit(const char *name);       // 0 when not found
