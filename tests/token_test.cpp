@@ -373,6 +373,13 @@ TEST(Token, TagsReadTheSameWhereverTheBufferEnds) {
       {"<TD Class = \"a&amp;b\r\nc\" VALIGN='top'  nowrap\tWIDTH=40%>x</td >", 0x9000, "<td>|x|</td>",
        "<TD Class = \"a&amp;bc\" VALIGN='top'  nowrap\tWIDTH=40%>",
        {{kAttrClass, "a&bc"}, {kAttrValign, "top"}, {kAttrNowrap, nullptr}, {kAttrWidth, "40%"}}},
+      // References in quoted and unquoted values stay in the tag text as
+      // written, but for the ";" after a name of seven characters, which is
+      // taken and not written; a name that is no reference's leaves its "&"
+      // and its ";" as they stand.
+      {"<p class='&#65;&#000065;x' title=a&lt;b&gt id=\"q&zz;&abcdefg;&amp\">", 0x9000, "<p>",
+       "<p class='&#65;&#000065x' title=a&lt;b&gt id=\"q&zz;&abcdefg;&amp\">",
+       {{kAttrClass, "AAx"}, {kAttrTitle, "a<b>"}, {kAttrId, "q&zz;&abcdefg;&"}}},
       // Characters of two and three bytes in values and after a name go in
       // as their low eight bits.
       {"<img alt=\"\xC3\xA9\xE2\x80\x94x\" title=\xC3\xA9 src=a\xC3\xA9" "b>", 0x3027, "<img>",
