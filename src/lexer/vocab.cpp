@@ -748,30 +748,29 @@ constexpr uint64_t kLowBytes[8] = {0,
 // neither bit 6 nor anything to change; "_" becomes 0x7F.
 constexpr uint64_t FoldNameBytes(uint64_t w) { return w | (w & 0x4040404040404040u) >> 1; }
 
-}  // namespace
-
-uint8_t LookupTagNameOfNameBytes(const char *name, size_t len) {
-  if (len == 0 || len > kTagSlots.longest) return kTagNone;
+// A name of 1 to 15 tag-name bytes (16 of them readable) as the table's
+// folded words, its length in the top byte.
+inline FoldedName FoldNameOfNameBytes(const char *name, size_t len) {
   static_assert(kHashedNameMax < 16);
   uint64_t lo, hi;
   std::memcpy(&lo, name, 8);
   std::memcpy(&hi, name + 8, 8);
   if (len < 8) lo &= kLowBytes[len];
   hi = len > 8 ? FoldNameBytes(hi & kLowBytes[len - 8]) : 0;
-  const int row = FindFolded(FoldedName{{FoldNameBytes(lo), hi | uint64_t(len) << 56}}, kTagSlots,
-                             kTagHashMultiplier);
+  return FoldedName{{FoldNameBytes(lo), hi | uint64_t(len) << 56}};
+}
+
+}  // namespace
+
+uint8_t LookupTagNameOfNameBytes(const char *name, size_t len) {
+  if (len == 0 || len > kTagSlots.longest) return kTagNone;
+  const int row = FindFolded(FoldNameOfNameBytes(name, len), kTagSlots, kTagHashMultiplier);
   return row < 0 ? uint8_t{kTagNone} : uint8_t(row);
 }
 
 uint16_t LookupAttributeNameOfNameBytes(const char *name, size_t len) {
   if (len == 0 || len > kAttributeSlots.longest) return kAttrNone;
-  uint64_t lo, hi;
-  std::memcpy(&lo, name, 8);
-  std::memcpy(&hi, name + 8, 8);
-  if (len < 8) lo &= kLowBytes[len];
-  hi = len > 8 ? FoldNameBytes(hi & kLowBytes[len - 8]) : 0;
-  const int row = FindFolded(FoldedName{{FoldNameBytes(lo), hi | uint64_t(len) << 56}}, kAttributeSlots,
-                             kAttributeHashMultiplier);
+  const int row = FindFolded(FoldNameOfNameBytes(name, len), kAttributeSlots, kAttributeHashMultiplier);
   return row < 0 ? uint16_t{kAttrNone} : kAttributeTable[row].code;
 }
 
