@@ -142,6 +142,17 @@ std::vector<uint32_t> CellWidths(const std::string &doc) {
   return widths;
 }
 
+// A document and the cell widths its trace must give.
+struct WidthsCase {
+  const char *what;
+  std::string doc;
+  std::vector<uint32_t> widths;
+};
+
+void ExpectCellWidths(const std::vector<WidthsCase> &cases) {
+  for (const WidthsCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
+}
+
 // A table nested in a nested table is measured inside the outer table's
 // measure, again inside the measure of the table around it when that one is
 // emitted, and again when it is emitted itself. What its widths depend on
@@ -152,12 +163,7 @@ std::vector<uint32_t> CellWidths(const std::string &doc) {
 // table takes the table's width: its column plus the default padding of 40.
 TEST(TableMeasure, ANestedTableIsMeasuredWithTheSizesInForceAtEachMeasure) {
   const std::string outer = "<table><tr><td>", inner = "<table><tr><td>";
-  struct NestedCase {
-    const char *what;
-    std::string doc;
-    std::vector<uint32_t> widths;
-  };
-  const NestedCase cases[] = {
+  ExpectCellWidths({
       // At 12 points "ab" is 772 units: 370 twips; the middle cell 410, the
       // outer one 450.
       {"nothing changes", outer + inner + inner + "ab</table></table></table>", {450, 410, 370}},
@@ -175,8 +181,7 @@ TEST(TableMeasure, ANestedTableIsMeasuredWithTheSizesInForceAtEachMeasure) {
       {"em lengths after the base size changes",
        outer + "<basefont size=7>" + inner + "<table><tr><td width=2em></table></table></table>",
        {560, 1319, 1279}},
-  };
-  for (const NestedCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
+  });
 }
 
 // A nested table whose width depends on where it stands is measured inside
@@ -188,12 +193,7 @@ TEST(TableMeasure, ANestedTableIsMeasuredWithTheSizesInForceAtEachMeasure) {
 // to the most a nested table counts, 9360.
 TEST(TableMeasure, ANestedTableTakesTheWidthOfTheColumnItIsEmittedIn) {
   const std::string outer = "<table width=300><tr><td>";
-  struct WidthCase {
-    const char *what;
-    std::string doc;
-    std::vector<uint32_t> widths;
-  };
-  const WidthCase cases[] = {
+  ExpectCellWidths({
       // Half of 9360: the one column is spread to the table's 4680.
       {"a percentage of the column", outer + "<table width=50%><tr><td>ab</table></table>", {9360, 4680}},
       // The first cell has 25% of 9360, 2340, and the second the 75% left,
@@ -201,8 +201,7 @@ TEST(TableMeasure, ANestedTableTakesTheWidthOfTheColumnItIsEmittedIn) {
       // shared the rest evenly.)
       {"percentages of its cells", outer + "<table width=100%><tr><td width=25%>a<td>b</table></table>",
        {9360, 2340, 7020}},
-  };
-  for (const WidthCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
+  });
 }
 
 // Tables side by side in an outer table's cells are measured one after the
@@ -213,19 +212,13 @@ TEST(TableMeasure, ANestedTableTakesTheWidthOfTheColumnItIsEmittedIn) {
 // 410.
 TEST(TableMeasure, TablesSideBySideAreEachMeasuredAlone) {
   const std::string second = "<td><table><tr><td>ab</table></table>";
-  struct SideCase {
-    const char *what;
-    std::string doc;
-    std::vector<uint32_t> widths;
-  };
-  const SideCase cases[] = {
+  ExpectCellWidths({
       // 320 + 6 × (20 + 451) = 3146 units, 1510 twips, 1550 with padding.
       {"a wider table before", "<table><tr><td><table><tr><td>WWWWWW</table>" + second, {1550, 410, 1510, 370}},
       // 320 + 20 + 189 = 529 units, 253 twips; the rows its cell would
       // still cover are not the next table's.
       {"a row span before", "<table><tr><td><table><tr><td rowspan=3>x</table>" + second, {293, 410, 253, 370}},
-  };
-  for (const SideCase &c : cases) EXPECT_EQ(CellWidths(c.doc), c.widths) << c.what;
+  });
 }
 
 }  // namespace
