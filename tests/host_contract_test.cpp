@@ -9,6 +9,7 @@
 
 #include "host_stream.h"
 #include "htmlfilter.h"
+#include "mem_stream.h"
 
 namespace hf {
 namespace {
@@ -51,26 +52,15 @@ int32_t VW_CALL TellingEmitChar(uint32_t ch, uint32_t, uint32_t) {
 TEST(HostContract, AnOutputRoutineFindsTheStreamJustPastItsCharacter) {
   //                       0123456789012345678901234567
   const std::string doc = "ab  c<b>d</b>e<pre>f g</pre>";
-  host::MemoryStream host;
-  host::InitMemoryStream(&host, doc, 2048);
-  Proc *proc = VwAllocProc();
-  ASSERT_NE(proc, nullptr);
-  StreamRecord *stream = nullptr;
-  VwLocalUp(&host.routines, &stream, proc);
-  ASSERT_NE(stream, nullptr);
-  VwSetSoRtn(SO_EMITCHAR, reinterpret_cast<VwRoutine>(&TellingEmitChar), proc);
-  gTellStream = stream;
+  test::ProcFixture f(doc);
+  VwSetSoRtn(SO_EMITCHAR, reinterpret_cast<VwRoutine>(&TellingEmitChar), f.proc);
+  gTellStream = f.stream;
   gTold.clear();
-  VwFileInfo info;
-  VwStreamOpen(stream, VW_FILETYPE_HTML, 0, &info, proc);
-  VwStreamSection(stream, proc);
-  VwStreamRead(stream, proc);
+  VwStreamSection(f.stream, f.proc);
+  VwStreamRead(f.stream, f.proc);
   const std::vector<std::pair<char, uint32_t>> expected = {
       {'a', 1}, {'b', 2}, {' ', 3}, {'c', 5}, {'d', 9}, {'e', 14}, {'f', 20}, {' ', 21}, {'g', 22}};
   EXPECT_EQ(gTold, expected);
-  VwStreamClose(stream, proc);
-  VwLocalDown(stream, nullptr);
-  VwFreeProc(proc);
 }
 
 }  // namespace
